@@ -1,19 +1,16 @@
-#include "Frontiere.h"
-#include "TFicheConfigurateur.h"
+#include "forms/Frontiere.h"
+#include "launcher/TFicheConfigurateur.h"
+#include "quote/Image.h"
 
+#include <QApplication>
 #include <QStringList>
-
-namespace {
-
-TFicheConfigurateur* FicheConfigurateur = nullptr;
-
-} // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        QueltApplication application(argc, argv);
+        QApplication application(argc, argv);
         QApplication::setApplicationName(Frontiere::titreMessages());
+        Image::fixerLimiteAllocation();
 
         const QStringList parametres = QApplication::arguments().mid(1);
         if (parametres.size() != 2) {
@@ -24,20 +21,15 @@ int main(int argc, char** argv)
             return 0;
         }
 
-        try {
+        Frontiere::protege(nullptr, [&] {
             TFicheConfigurateur fiche;
-            FicheConfigurateur = &fiche;
             QObject::connect(&fiche, &TFicheConfigurateur::termine, &application, &QApplication::quit,
                              Qt::QueuedConnection);
             fiche.SetFichierTemp(parametres.at(0));
             fiche.SetFichierConfig(parametres.at(1));
             fiche.show();
             QApplication::exec();
-            FicheConfigurateur = nullptr;
-        } catch (...) {
-            FicheConfigurateur = nullptr;
-            Frontiere::signalerErreur(nullptr, Frontiere::texteExceptionCourante());
-        }
+        });
     } catch (...) {
         // No application object to report with: the exit code stays 0 all the same.
     }

@@ -1,10 +1,10 @@
-#include "VerifierDevis.h"
+#include "check/VerifierDevis.h"
 
-#include "ClientHttp.h"
-#include "DocumentResultat.h"
-#include "Erreur.h"
-#include "Json.h"
-#include "Texte.h"
+#include "service/ClientHttp.h"
+#include "service/DocumentResultat.h"
+#include "base/Erreur.h"
+#include "service/Json.h"
+#include "base/Texte.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void appliquerTableErreurs(IssueEtape& issue, const QString& recordId)
 }
 
 IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client,
-                         const Plateforme::Statut& statut)
+                         const StatutEtape& statut)
 {
     if (!Plateforme::estIdentifiantValide(entrees.RecordId))
         throw Erreur(QStringLiteral("Identifiant de devis invalide : « %1 ». La vérification n’a pas été "

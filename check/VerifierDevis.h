@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Plateforme.h"
+#include "service/Etape.h"
+#include "service/Plateforme.h"
 
 class ClientHttp;
 
@@ -11,18 +12,12 @@ struct EntreesVerification
     QString FichierTemp;
 };
 
-struct IssueEtape
-{
-    QString Code;
-    QString Libelle;
-};
-
 // The check run: asks the platform whether the quotation record can be ordered,
 // writes the Verification result document and returns the outcome. Throws Erreur
 // (nothing written) when the id is not a number, a request fails or an answer is
 // unreadable.
 IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client,
-                         const Plateforme::Statut& statut);
+                         const StatutEtape& statut);
 
 // The platform's error codes in French; rows compared exactly. Unknown codes change nothing.
 void appliquerTableErreurs(IssueEtape& issue, const QString& recordId);

@@ -1,11 +1,11 @@
-#include "TFicheConfigurateur.h"
+#include "launcher/TFicheConfigurateur.h"
 
-#include "ConstantesConstruction.h"
-#include "Frontiere.h"
-#include "Marque.h"
-#include "TFicheConfigurateurCommande.h"
-#include "TFicheConfigurateurRecupDevis.h"
-#include "TFicheConfigurateurVerification.h"
+#include "base/ConstantesConstruction.h"
+#include "forms/Frontiere.h"
+#include "forms/Marque.h"
+#include "dialogs/TFicheConfigurateurCommande.h"
+#include "dialogs/TFicheConfigurateurRecupDevis.h"
+#include "dialogs/TFicheConfigurateurVerification.h"
 #include "ui_TFicheConfigurateur.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Configuration.h"
-#include "FicheQuelt.h"
+#include "base/Configuration.h"
+#include "forms/FicheQuelt.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,10 +1,10 @@
-#include "EnvoyerCommande.h"
+#include "order/EnvoyerCommande.h"
 
-#include "ClientHttp.h"
-#include "DocumentResultat.h"
-#include "Erreur.h"
-#include "Json.h"
-#include "Texte.h"
+#include "service/ClientHttp.h"
+#include "service/DocumentResultat.h"
+#include "base/Erreur.h"
+#include "service/Json.h"
+#include "base/Texte.h"
 
 #include <QTimeZone>
 
@@ -37,7 +37,7 @@ QByteArray corpsCommande(const EntreesCommande& entrees, const QDateTime& horlog
 }
 
 IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client,
-                           const Plateforme::Statut& statut, const QDateTime& horlogeLocale)
+                           const StatutEtape& statut, const QDateTime& horlogeLocale)
 {
     if (!Plateforme::estIdentifiantValide(entrees.RecordId))
         throw Erreur(

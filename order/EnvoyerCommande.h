@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Plateforme.h"
-#include "VerifierDevis.h"
+#include "service/Etape.h"
+#include "service/Plateforme.h"
 
 #include <QDateTime>
 
@@ -27,5 +27,5 @@ QByteArray corpsCommande(const EntreesCommande& entrees, const QDateTime& horlog
 // the outcome. Throws Erreur (nothing written) when the id is not a number, the
 // request fails or the answer is unreadable.
 IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client,
-                           const Plateforme::Statut& statut,
+                           const StatutEtape& statut,
                            const QDateTime& horlogeLocale = QDateTime::currentDateTime());

@@ -1,13 +1,18 @@
-#include "Image.h"
+#include "quote/Image.h"
 
-#include "DocumentResultat.h"
-#include "Erreur.h"
+#include "service/DocumentResultat.h"
+#include "base/Erreur.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+
+void Image::fixerLimiteAllocation()
+{
+    QImageReader::setAllocationLimit(LimiteAllocationMo);
+}
 
 bool EnregistrerImage(const QString& chemin, const QString& base64)
 {
@@ -23,7 +28,6 @@ bool EnregistrerImage(const QString& chemin, const QString& base64)
 
     QByteArray octets = *decode;
     QBuffer tampon(&octets);
-    QImageReader::setAllocationLimit(Image::LimiteAllocationMo);
     QImageReader lecteur(&tampon);
     const QImage image = lecteur.read();
     if (image.isNull())

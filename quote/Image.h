@@ -7,6 +7,10 @@ namespace Image {
 // Decoded pictures larger than this are refused (a picture bomb), in megabytes.
 inline constexpr int LimiteAllocationMo = 64;
 
+// Qt's picture readers share one allocation limit per process: the program sets it
+// once at start-up.
+void fixerLimiteAllocation();
+
 } // namespace Image
 
 // Saves the Base64 picture (PNG, JPEG, BMP…) as a Windows bitmap of the same size

@@ -1,8 +1,8 @@
-#include "Passerelle.h"
+#include "quote/Passerelle.h"
 
-#include "ClientHttp.h"
-#include "DocumentResultat.h"
-#include "Erreur.h"
+#include "service/ClientHttp.h"
+#include "service/DocumentResultat.h"
+#include "base/Erreur.h"
 
 namespace Passerelle {
 

@@ -1,10 +1,10 @@
-#include "RecupererDevis.h"
+#include "quote/RecupererDevis.h"
 
-#include "ClientHttp.h"
-#include "Erreur.h"
-#include "Image.h"
-#include "Passerelle.h"
-#include "Texte.h"
+#include "service/ClientHttp.h"
+#include "base/Erreur.h"
+#include "quote/Image.h"
+#include "quote/Passerelle.h"
+#include "base/Texte.h"
 
 #include <QDir>
 #include <algorithm>

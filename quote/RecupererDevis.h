@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DocumentResultat.h"
-#include "Json.h"
-#include "Plateforme.h"
+#include "service/DocumentResultat.h"
+#include "service/Json.h"
+#include "service/Plateforme.h"
 
 class ClientHttp;
 

@@ -1,6 +1,6 @@
 // quelt-sandbox: a stand-in for the quotation platform and the maker's gateway, on
 // the loopback, for tests and demos. See docs/sandbox.md.
-#include "ConstantesConstruction.h"
+#include "base/ConstantesConstruction.h"
 #include "Sandbox.h"
 
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
-#include "ClientHttp.h"
+#include "service/ClientHttp.h"
 
-#include "ConstantesConstruction.h"
-#include "Erreur.h"
-#include "Texte.h"
+#include "base/ConstantesConstruction.h"
+#include "base/Erreur.h"
+#include "base/Texte.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

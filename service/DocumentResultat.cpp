@@ -1,7 +1,7 @@
-#include "DocumentResultat.h"
+#include "service/DocumentResultat.h"
 
-#include "Erreur.h"
-#include "Texte.h"
+#include "base/Erreur.h"
+#include "base/Texte.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

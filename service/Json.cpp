@@ -1,6 +1,6 @@
-#include "Json.h"
+#include "service/Json.h"
 
-#include "Texte.h"
+#include "base/Texte.h"
 
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>

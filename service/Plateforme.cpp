@@ -1,6 +1,6 @@
-#include "Plateforme.h"
+#include "service/Plateforme.h"
 
-#include "Texte.h"
+#include "base/Texte.h"
 
 #include <QUrl>
 

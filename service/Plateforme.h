@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ClientHttp.h"
+#include "service/ClientHttp.h"
 
 #include <QString>
-#include <functional>
 
 // The service account and issuer key with which the program talks to the platform.
 struct IdentifiantsService
@@ -37,8 +36,5 @@ QString cheminEnregistrement(const QString& id);
 
 // A record id as the platform knows it: a plain decimal number.
 bool estIdentifiantValide(const QString& id);
-
-// Status step: a French text the user sees before each blocking request.
-using Statut = std::function<void(const QString&)>;
 
 } // namespace Plateforme

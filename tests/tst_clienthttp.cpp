@@ -1,7 +1,7 @@
-#include "ClientHttp.h"
-#include "ConstantesConstruction.h"
-#include "Erreur.h"
-#include "Plateforme.h"
+#include "service/ClientHttp.h"
+#include "base/ConstantesConstruction.h"
+#include "base/Erreur.h"
+#include "service/Plateforme.h"
 #include "support/Sandbox.h"
 
 #include <QJsonArray>

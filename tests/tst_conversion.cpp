@@ -1,5 +1,6 @@
-#include "Erreur.h"
-#include "RecupererDevis.h"
+#include "base/Erreur.h"
+#include "quote/Image.h"
+#include "quote/RecupererDevis.h"
 #include "support/Fichiers.h"
 
 #include <QBuffer>
@@ -15,6 +16,7 @@ class TestConversion : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void detailExempleTravaille();
     void blocsDuDetail_data();
     void blocsDuDetail();
@@ -48,6 +50,11 @@ QString png(int largeur, int hauteur)
 }
 
 } // namespace
+
+void TestConversion::initTestCase()
+{
+    Image::fixerLimiteAllocation();
+}
 
 void TestConversion::detailExempleTravaille()
 {

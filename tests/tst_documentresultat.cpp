@@ -1,6 +1,6 @@
-#include "DocumentResultat.h"
-#include "Erreur.h"
-#include "Texte.h"
+#include "service/DocumentResultat.h"
+#include "base/Erreur.h"
+#include "base/Texte.h"
 #include "support/Fichiers.h"
 
 #include <QTemporaryDir>

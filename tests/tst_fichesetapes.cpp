@@ -1,5 +1,5 @@
-#include "TFicheConfigurateurCommande.h"
-#include "TFicheConfigurateurVerification.h"
+#include "dialogs/TFicheConfigurateurCommande.h"
+#include "dialogs/TFicheConfigurateurVerification.h"
 #include "support/Fichiers.h"
 #include "support/Plateformes.h"
 #include "support/RepondeurMessages.h"

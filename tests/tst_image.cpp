@@ -1,5 +1,5 @@
-#include "Erreur.h"
-#include "Image.h"
+#include "base/Erreur.h"
+#include "quote/Image.h"
 #include "support/Fichiers.h"
 
 #include <QBuffer>
@@ -14,6 +14,7 @@ class TestImage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void versBitmap_data();
     void versBitmap();
     void remplaceUnFichierExistant();
@@ -55,6 +56,11 @@ private:
 
     QTemporaryDir m_dossier;
 };
+
+void TestImage::initTestCase()
+{
+    Image::fixerLimiteAllocation();
+}
 
 void TestImage::versBitmap_data()
 {

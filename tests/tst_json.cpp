@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "service/Json.h"
 
 #include <QTest>
 

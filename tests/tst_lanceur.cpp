@@ -1,4 +1,4 @@
-#include "TFicheConfigurateur.h"
+#include "launcher/TFicheConfigurateur.h"
 #include "support/Fichiers.h"
 #include "support/RepondeurMessages.h"
 

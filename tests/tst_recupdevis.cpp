@@ -1,4 +1,5 @@
-#include "TFicheConfigurateurRecupDevis.h"
+#include "quote/Image.h"
+#include "dialogs/TFicheConfigurateurRecupDevis.h"
 #include "support/Fichiers.h"
 #include "support/Plateformes.h"
 #include "support/RepondeurMessages.h"
@@ -85,6 +86,7 @@ private:
 
 void TestRecupDevis::initTestCase()
 {
+    Image::fixerLimiteAllocation();
     QVERIFY(m_sandbox.demarre());
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_navigateur, "ouvrir");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_navigateur, "ouvrir");

@@ -26,8 +26,8 @@ mkdir -p "$TRAVAIL/hôte"
 resultat="$TRAVAIL/hôte/resultat.xml"
 ecrire_config "$TRAVAIL/chiffrage.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
   "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
-"$PROGRAMME" "$resultat" "$TRAVAIL/chiffrage.ini" &
-pid=$!
+lancer "$resultat" "$TRAVAIL/chiffrage.ini"
+pid=$PID
 fenetre=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 15)
 verifier "chiffrage: the quote dialog opens" test -n "$fenetre"
 for i in $(seq 100); do [ -s "$TRAVAIL/chiffre" ] && break; sleep 0.1; done
@@ -56,8 +56,8 @@ PYTHON
 # Closing from the title bar is "Annuler": nothing written.
 printf 'ancien' >"$resultat"
 : >"$TRAVAIL/ouvertes"
-"$PROGRAMME" "$resultat" "$TRAVAIL/chiffrage.ini" &
-pid=$!
+lancer "$resultat" "$TRAVAIL/chiffrage.ini"
+pid=$PID
 fenetre=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 15)
 for i in $(seq 50); do [ -s "$TRAVAIL/ouvertes" ] && break; sleep 0.1; done
 [ -n "$fenetre" ] && python3 "$(dirname "$0")/fermer_fenetre.py" "$fenetre"

@@ -10,14 +10,25 @@ TITRE_MESSAGES='^configurateur-quelt$'
 reussis=0
 echecs=0
 SANDBOX_PID=""
+PIDS_PROGRAMME=()
 TRAVAIL=$(mktemp -d)
 
+# Stops only what this run started, by process id: a user's own copy of the
+# program may be running on the same machine.
 nettoyer() {
+  local pid
+  for pid in "${PIDS_PROGRAMME[@]}"; do kill "$pid" 2>/dev/null; done
   [ -n "$SANDBOX_PID" ] && kill "$SANDBOX_PID" 2>/dev/null && wait "$SANDBOX_PID" 2>/dev/null
-  pkill -f "$PROGRAMME" 2>/dev/null
   rm -rf "$TRAVAIL"
 }
 trap nettoyer EXIT
+
+# Starts the program in the background; its process id in PID.
+lancer() { # arguments of the program
+  "$PROGRAMME" "$@" &
+  PID=$!
+  PIDS_PROGRAMME+=("$PID")
+}
 
 verifier() { # description, then a command that must succeed
   local description=$1

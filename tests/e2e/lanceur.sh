@@ -7,6 +7,7 @@ for parametres in "" "un" "un deux trois"; do
   mkdir -p "$dossier"
   (cd "$dossier" && exec "$PROGRAMME" $parametres) &
   pid=$!
+  PIDS_PROGRAMME+=("$pid")
   fenetre=$(attendre_fenetre "$TITRE_MESSAGES" 10)
   verifier "${#parametres} chars of parameters: a message window opens" test -n "$fenetre"
   [ -n "$fenetre" ] && presser_entree "$fenetre"
@@ -17,8 +18,8 @@ done
 
 resultat="$TRAVAIL/resultat.xml"
 printf 'ancien' >"$resultat"
-"$PROGRAMME" "$resultat" "$TRAVAIL/absent.ini" &
-pid=$!
+lancer "$resultat" "$TRAVAIL/absent.ini"
+pid=$PID
 fenetre=$(attendre_fenetre "$TITRE_MESSAGES" 10)
 verifier "missing configuration: a message window opens" test -n "$fenetre"
 sleep 1.2
@@ -30,8 +31,8 @@ verifier "missing configuration: result file untouched" test "$(cat "$resultat")
 
 ecrire_config "$TRAVAIL/inconnu.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=inconnu"
 debut=$(date +%s%N)
-"$PROGRAMME" "$resultat" "$TRAVAIL/inconnu.ini" &
-pid=$!
+lancer "$resultat" "$TRAVAIL/inconnu.ini"
+pid=$PID
 attendre_fin "$pid" 10
 duree_ms=$((($(date +%s%N) - debut) / 1000000))
 verifier "unknown mode: exits by itself with 0" test "$CODE" = 0

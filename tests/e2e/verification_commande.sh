@@ -9,8 +9,8 @@ controle PUT /_sandbox/records/812/errorCode '"STATE_INVALID"' >/dev/null
 resultat="$TRAVAIL/résultat verif.xml"
 ecrire_config "$TRAVAIL/verif.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" \
   "[RecordId]" "Valeur=812"
-"$PROGRAMME" "$resultat" "$TRAVAIL/verif.ini" &
-attendre_fin $! 20
+lancer "$resultat" "$TRAVAIL/verif.ini"
+attendre_fin "$PID" 20
 verifier "verification: exit 0" test "$CODE" = 0
 attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>812</Project><Verification><Code>STATE_INVALID</Code><Libelle>Identifiant invalide : 812</Libelle></Verification></Configurateur>\r\n_')
 verifier "verification: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
@@ -22,8 +22,8 @@ controle DELETE /_sandbox/log >/dev/null
 resultat="$TRAVAIL/commande.xml"
 ecrire_config "$TRAVAIL/commande.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=commande" \
   "[RecordId]" "Valeur=4711" "[Commande]" "Numero=2021-042" "Reference=Chantier Nord"
-"$PROGRAMME" "$resultat" "$TRAVAIL/commande.ini" &
-attendre_fin $! 20
+lancer "$resultat" "$TRAVAIL/commande.ini"
+attendre_fin "$PID" 20
 verifier "commande: exit 0" test "$CODE" = 0
 attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n_')
 verifier "commande: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
@@ -40,8 +40,8 @@ assert re.fullmatch(r"\{\"quotationRecordIds\": \[4711\],\"documentNumber\": \"d
 # A failed order: the error box, the dialog stays open until closed, no result.
 controle POST /_sandbox/overrides '{"method":"POST","path":"/api/v1.1/createorderprocess/createorder","status":500,"body":""}' >/dev/null
 printf 'ancien' >"$resultat"
-"$PROGRAMME" "$resultat" "$TRAVAIL/commande.ini" &
-pid=$!
+lancer "$resultat" "$TRAVAIL/commande.ini"
+pid=$PID
 fenetre=$(attendre_fenetre "$TITRE_MESSAGES" 15)
 verifier "failed order: an error message opens" test -n "$fenetre"
 [ -n "$fenetre" ] && presser_entree "$fenetre"

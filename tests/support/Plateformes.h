@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConstantesConstruction.h"
-#include "Plateforme.h"
+#include "base/ConstantesConstruction.h"
+#include "service/Plateforme.h"
 
 // The build's service account against a given platform address (a sandbox's).
 inline AccesPlateforme accesSandbox(const QString& url)

@@ -1,4 +1,4 @@
-#include "TFicheConfigurateurVerification.h"
+#include "dialogs/TFicheConfigurateurVerification.h"
 
 #include "ui_TFicheConfigurateurVerification.h"
 

@@ -1,4 +1,4 @@
-#include "TFicheConfigurateurCommande.h"
+#include "dialogs/TFicheConfigurateurCommande.h"
 
 #include "ui_TFicheConfigurateurCommande.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FicheQuelt.h"
-#include "Marque.h"
-#include "Plateforme.h"
+#include "forms/FicheQuelt.h"
+#include "forms/Marque.h"
+#include "service/Plateforme.h"
 
 #include <QTimer>
 

@@ -1,19 +1,12 @@
-#include "FicheQuelt.h"
+#include "forms/FicheQuelt.h"
 
-#include "Frontiere.h"
+#include "forms/Frontiere.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPalette>
-#include <QPointer>
 #include <QTimer>
-
-// The logos live in a static library: referencing its resources keeps them linked in.
-static void initialiserRessources()
-{
-    Q_INIT_RESOURCE(quelt);
-}
 
 namespace {
 
@@ -43,8 +36,6 @@ FicheQuelt::FicheQuelt(QWidget* proprietaire)
                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                 Qt::CustomizeWindowHint)
 {
-    static const bool ressources = (initialiserRessources(), true);
-    Q_UNUSED(ressources);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FicheQuelt.h"
-#include "Passerelle.h"
-#include "Plateforme.h"
+#include "forms/FicheQuelt.h"
+#include "quote/Passerelle.h"
+#include "service/Plateforme.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QString>
 #include <exception>
 #include <utility>
@@ -36,12 +35,3 @@ template <typename Travail> bool protege(QWidget* parent, Travail&& travail)
 }
 
 } // namespace Frontiere
-
-// Last line of defence for handlers that did not use protege(): an exception that
-// reaches notify() is reported the same way instead of terminating the process.
-class QueltApplication : public QApplication
-{
-public:
-    QueltApplication(int& argc, char** argv);
-    bool notify(QObject* receveur, QEvent* evenement) override;
-};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EnvoyerCommande.h"
-#include "FicheEtapeAutomatique.h"
+#include "order/EnvoyerCommande.h"
+#include "forms/FicheEtapeAutomatique.h"
 
 #include <memory>
 

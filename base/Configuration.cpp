@@ -1,9 +1,13 @@
-#include "Configuration.h"
+#include "base/Configuration.h"
 
-#include "Texte.h"
+#include "base/Texte.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+// Debian's SimpleIni keeps its template bodies behind this switch: this is the one
+// translation unit that instantiates the reader.
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 namespace {

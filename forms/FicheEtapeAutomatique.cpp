@@ -1,7 +1,7 @@
-#include "FicheEtapeAutomatique.h"
+#include "forms/FicheEtapeAutomatique.h"
 
-#include "ClientHttp.h"
-#include "ConstantesConstruction.h"
+#include "service/ClientHttp.h"
+#include "base/ConstantesConstruction.h"
 
 #include <QApplication>
 #include <QLabel>

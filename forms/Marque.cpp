@@ -1,4 +1,4 @@
-#include "Marque.h"
+#include "forms/Marque.h"
 
 #include <QWidget>
 

@@ -1,9 +1,8 @@
-#include "Frontiere.h"
+#include "forms/Frontiere.h"
 
-#include "Erreur.h"
+#include "base/Erreur.h"
 
 #include <QMessageBox>
-#include <QPointer>
 
 namespace Frontiere {
 
@@ -38,15 +37,3 @@ QString texteExceptionCourante()
 }
 
 } // namespace Frontiere
-
-QueltApplication::QueltApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool QueltApplication::notify(QObject* receveur, QEvent* evenement)
-{
-    try {
-        return QApplication::notify(receveur, evenement);
-    } catch (...) {
-        Frontiere::signalerErreur(nullptr, Frontiere::texteExceptionCourante());
-        return false;
-    }
-}

@@ -1,10 +1,10 @@
-#include "TFicheConfigurateurRecupDevis.h"
+#include "dialogs/TFicheConfigurateurRecupDevis.h"
 
-#include "ClientHttp.h"
-#include "ConstantesConstruction.h"
-#include "Frontiere.h"
-#include "Marque.h"
-#include "RecupererDevis.h"
+#include "service/ClientHttp.h"
+#include "base/ConstantesConstruction.h"
+#include "forms/Frontiere.h"
+#include "forms/Marque.h"
+#include "quote/RecupererDevis.h"
 #include "ui_TFicheConfigurateurRecupDevis.h"
 
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "Texte.h"
+#include "base/Texte.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,0 +1,18 @@
+# The libraries the project builds on, as targets: Qt 6, pugixml, and the
+# header-only SimpleIni and RapidJSON (found where the system or a cross-build
+# prefix puts them).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Test)
+find_package(pugixml REQUIRED)
+
+# SimpleIni without any converter: the configuration reader decodes the file itself,
+# so the same header-only reader serves every platform (no ICU, no Win32 code pages).
+find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
+add_library(quelt_simpleini INTERFACE)
+target_include_directories(quelt_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})
+target_compile_definitions(quelt_simpleini INTERFACE SI_NO_CONVERSION)
+add_library(quelt::simpleini ALIAS quelt_simpleini)
+
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/reader.h REQUIRED)
+add_library(quelt_rapidjson INTERFACE)
+target_include_directories(quelt_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
+add_library(quelt::rapidjson ALIAS quelt_rapidjson)
