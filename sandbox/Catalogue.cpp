@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "sandbox/Catalogue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-namespace Catalogue {
+namespace Sandbox::Catalogue {
 
 const std::vector<Produit>& produits()
 {
@@ -132,22 +132,18 @@ const Option* optionParNom(const std::string& nom)
 
 std::string verifier(const Saisie& saisie)
 {
-    if (produitParCode(saisie.produit) == nullptr) {
+    if (produitParCode(saisie.produit) == nullptr)
         return "Choisissez un produit de la liste.";
-    }
     const auto horsLimites = [](int mm) { return mm < DimensionMin || mm > DimensionMax; };
     if (horsLimites(saisie.largeur) || horsLimites(saisie.hauteur)) {
         return "La largeur et la hauteur doivent être comprises entre " + std::to_string(DimensionMin) +
                " et " + std::to_string(DimensionMax) + " mm.";
     }
-    if (saisie.quantite < 1 || saisie.quantite > QuantiteMax) {
+    if (saisie.quantite < 1 || saisie.quantite > QuantiteMax)
         return "La quantité doit être comprise entre 1 et " + std::to_string(QuantiteMax) + ".";
-    }
-    for (const std::string& code : saisie.options) {
-        if (optionParCode(code) == nullptr) {
+    for (const std::string& code : saisie.options)
+        if (optionParCode(code) == nullptr)
             return "Option inconnue : " + code + ".";
-        }
-    }
     return {};
 }
 
@@ -160,18 +156,15 @@ Prix chiffrer(const Saisie& saisie)
     const double surfaceReference = static_cast<double>(produit.largeurDefaut) * produit.hauteurDefaut;
     const double facteur = std::max(0.6, surface / surfaceReference);
     long unitaire = std::lround(static_cast<double>(produit.prixBaseCentimes) * facteur);
-    for (const Option& option : options()) {
-        if (contient(saisie.options, option.code)) {
+    for (const Option& option : options())
+        if (contient(saisie.options, option.code))
             unitaire += option.prixCentimes;
-        }
-    }
     Prix prix{};
     prix.unitaire = unitaire;
     prix.totalBase = unitaire * saisie.quantite;
     prix.totalAchat = std::lround(static_cast<double>(prix.totalBase) * (1.0 - RemiseRevendeur));
-    if (produit.ecoTaxeCentimes) {
+    if (produit.ecoTaxeCentimes)
         prix.ecoTaxe = *produit.ecoTaxeCentimes * saisie.quantite;
-    }
     return prix;
 }
 
@@ -185,9 +178,8 @@ std::string montant(long centimes)
 std::string montantAffiche(long centimes)
 {
     std::string euros = std::to_string(centimes / 100);
-    for (auto i = static_cast<long>(euros.size()) - 3; i > 0; i -= 3) {
+    for (auto i = static_cast<long>(euros.size()) - 3; i > 0; i -= 3)
         euros.insert(static_cast<size_t>(i), " ");
-    }
     char decimales[8];
     std::snprintf(decimales, sizeof decimales, ",%02ld", centimes % 100);
     return euros + decimales + " €";
@@ -214,19 +206,17 @@ std::string construireRecord(const std::string& id, const Saisie& saisie, bool m
     Ecrivain e(tampon);
     e.StartObject();
     e.Key("id");
-    if (estEntier(id)) {
+    if (estEntier(id))
         nombreBrut(e, id);
-    } else {
+    else
         texte(e, id);
-    }
     e.Key("indirectMode");
     e.Bool(modeIndirect);
     e.Key("location");
-    if (saisie.repere) {
+    if (saisie.repere)
         texte(e, *saisie.repere);
-    } else {
+    else
         e.Null();
-    }
     e.Key("product");
     e.StartObject();
     e.Key("name");
@@ -235,9 +225,8 @@ std::string construireRecord(const std::string& id, const Saisie& saisie, bool m
     e.Int(saisie.quantite);
     e.Key("descriptions");
     e.StartArray();
-    for (const std::string& d : produit.descriptions) {
+    for (const std::string& d : produit.descriptions)
         texte(e, d);
-    }
     e.EndArray();
     e.Key("dimension1");
     dimension(e, "Largeur", saisie.largeur);
@@ -256,17 +245,14 @@ std::string construireRecord(const std::string& id, const Saisie& saisie, bool m
     e.EndArray();
     e.Key("optionDescriptions");
     e.StartArray();
-    for (const Option& option : options()) {
-        if (contient(saisie.options, option.code)) {
+    for (const Option& option : options())
+        if (contient(saisie.options, option.code))
             texte(e, option.description);
-        }
-    }
     e.EndArray();
     e.Key("informations");
     e.StartArray();
-    for (const std::string& i : produit.informations) {
+    for (const std::string& i : produit.informations)
         texte(e, i);
-    }
     e.EndArray();
     e.EndObject();
     e.Key("pricing");
@@ -276,11 +262,10 @@ std::string construireRecord(const std::string& id, const Saisie& saisie, bool m
     e.Key("totalPurchasePrice");
     nombreBrut(e, montant(prix.totalAchat));
     e.Key("ecoTax");
-    if (prix.ecoTaxe) {
+    if (prix.ecoTaxe)
         nombreBrut(e, montant(*prix.ecoTaxe));
-    } else {
+    else
         e.Null();
-    }
     e.EndObject();
     e.Key("printImage");
     e.StartObject();
@@ -297,22 +282,18 @@ Saisie saisieDepuisRecord(const std::string& record)
     saisie.produit = produits().front().code;
     rapidjson::Document doc;
     doc.Parse(record.c_str(), record.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (doc.HasParseError() || !doc.IsObject())
         return saisie;
-    }
-    if (const auto lieu = doc.FindMember("location"); lieu != doc.MemberEnd() && lieu->value.IsString()) {
+    if (const auto lieu = doc.FindMember("location"); lieu != doc.MemberEnd() && lieu->value.IsString())
         saisie.repere = lieu->value.GetString();
-    }
     const auto prod = doc.FindMember("product");
-    if (prod == doc.MemberEnd() || !prod->value.IsObject()) {
+    if (prod == doc.MemberEnd() || !prod->value.IsObject())
         return saisie;
-    }
     const rapidjson::Value& p = prod->value;
     const auto entier = [&p](const char* membre, int& cible) {
         const auto m = p.FindMember(membre);
-        if (m != p.MemberEnd() && m->value.IsInt()) {
+        if (m != p.MemberEnd() && m->value.IsInt())
             cible = m->value.GetInt();
-        }
     };
     const auto cote = [&p](const char* membre, int& cible) {
         const auto m = p.FindMember(membre);
@@ -324,27 +305,24 @@ Saisie saisieDepuisRecord(const std::string& record)
         }
     };
     if (const auto nom = p.FindMember("name"); nom != p.MemberEnd() && nom->value.IsString()) {
-        if (const Produit* produit = produitParNom(nom->value.GetString())) {
+        if (const Produit* produit = produitParNom(nom->value.GetString()))
             saisie.produit = produit->code;
-        }
     }
     entier("quantity", saisie.quantite);
     cote("dimension1", saisie.largeur);
     cote("dimension2", saisie.hauteur);
     if (const auto opts = p.FindMember("options"); opts != p.MemberEnd() && opts->value.IsArray()) {
         for (const rapidjson::Value& o : opts->value.GetArray()) {
-            if (!o.IsObject()) {
+            if (!o.IsObject())
                 continue;
-            }
             const auto nom = o.FindMember("name");
             if (nom != o.MemberEnd() && nom->value.IsString()) {
-                if (const Option* option = optionParNom(nom->value.GetString())) {
+                if (const Option* option = optionParNom(nom->value.GetString()))
                     saisie.options.push_back(option->code);
-                }
             }
         }
     }
     return saisie;
 }
 
-} // namespace Catalogue
+} // namespace Sandbox::Catalogue

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Images.h"
+#include "sandbox/Images.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 
 // What the pricing page sells, how it prices it, and the quotation record that a
 // priced quote becomes.
-namespace Catalogue {
+namespace Sandbox::Catalogue {
 
 struct Option
 {
@@ -84,4 +84,4 @@ std::string construireRecord(const std::string& id, const Saisie& saisie, bool m
 // whatever cannot be read keeps its default.
 Saisie saisieDepuisRecord(const std::string& record);
 
-} // namespace Catalogue
+} // namespace Sandbox::Catalogue

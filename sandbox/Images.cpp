@@ -1,4 +1,4 @@
-#include "Images.h"
+#include "sandbox/Images.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace Images {
+namespace Sandbox::Images {
 
 namespace {
 
@@ -144,15 +144,12 @@ const char* nomQt(Format format)
 
 std::optional<Format> lireFormat(const std::string& nom)
 {
-    if (nom == "png") {
+    if (nom == "png")
         return Format::Png;
-    }
-    if (nom == "jpeg" || nom == "jpg") {
+    if (nom == "jpeg" || nom == "jpg")
         return Format::Jpeg;
-    }
-    if (nom == "bmp") {
+    if (nom == "bmp")
         return Format::Bmp;
-    }
     return std::nullopt;
 }
 
@@ -204,9 +201,8 @@ QByteArray dessiner(Dessin dessin, const Apparence& apparence, Taille taille, Fo
     QByteArray octets;
     QBuffer tampon(&octets);
     tampon.open(QIODevice::WriteOnly);
-    if (!image.save(&tampon, nomQt(format), format == Format::Jpeg ? 90 : -1)) {
+    if (!image.save(&tampon, nomQt(format), format == Format::Jpeg ? 90 : -1))
         throw std::runtime_error(std::string("cannot encode picture as ") + nomFormat(format));
-    }
     return octets;
 }
 
@@ -215,4 +211,4 @@ std::string dessinerBase64(Dessin dessin, const Apparence& apparence, Taille tai
     return dessiner(dessin, apparence, taille, format).toBase64().toStdString();
 }
 
-} // namespace Images
+} // namespace Sandbox::Images

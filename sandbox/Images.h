@@ -6,7 +6,7 @@
 
 // Pictures of the priced products, drawn with shapes only (no text, so no font is
 // needed) and encoded in the format a record asks for.
-namespace Images {
+namespace Sandbox::Images {
 
 enum class Format
 {
@@ -47,4 +47,4 @@ QByteArray dessiner(Dessin dessin, const Apparence& apparence, Taille taille, Fo
 // Same, as Base64 text, the form a record carries it in.
 std::string dessinerBase64(Dessin dessin, const Apparence& apparence, Taille taille, Format format);
 
-} // namespace Images
+} // namespace Sandbox::Images

@@ -1,17 +1,17 @@
-#include "PagePrix.h"
+#include "sandbox/PagePrix.h"
 
-#include "Http.h"
+#include "sandbox/Echanges.h"
 
 #include <algorithm>
 
-namespace PagePrix {
+namespace Sandbox::PagePrix {
 
 namespace {
 
 // Markup and attribute values alike.
 std::string echapper(const std::string& texte)
 {
-    return Http::echapperXml(texte);
+    return echapperXml(texte);
 }
 
 std::string page(const std::string& titre, const std::string& corps)
@@ -35,9 +35,8 @@ std::string page(const std::string& titre, const std::string& corps)
 std::string nomMarque(const std::string& marque)
 {
     std::string nom = marque;
-    if (!nom.empty() && nom[0] >= 'a' && nom[0] <= 'z') {
+    if (!nom.empty() && nom[0] >= 'a' && nom[0] <= 'z')
         nom[0] = static_cast<char>(nom[0] - 'a' + 'A');
-    }
     return nom;
 }
 
@@ -52,12 +51,10 @@ std::string formulaire(const std::string& jeton, const std::string& marque, cons
                        const std::string& recordMisAJour, const std::string& erreur)
 {
     std::string c = "<h1>Chiffrage " + echapper(nomMarque(marque)) + "</h1>\n";
-    if (!recordMisAJour.empty()) {
+    if (!recordMisAJour.empty())
         c += "<p class=\"info\">Mise à jour du devis n° " + echapper(recordMisAJour) + ".</p>\n";
-    }
-    if (!erreur.empty()) {
+    if (!erreur.empty())
         c += "<p class=\"erreur\">" + echapper(erreur) + "</p>\n";
-    }
     c += "<form method=\"post\" action=\"/chiffrage\">\n<input type=\"hidden\" name=\"jeton\" value=\"" +
          echapper(jeton) +
          "\">\n<fieldset><legend>Produit</legend>\n<label>Produit\n<select name=\"produit\">\n";
@@ -116,4 +113,4 @@ std::string erreur(const std::string& titre, const std::string& message)
                 "<h1>" + echapper(titre) + "</h1>\n<p class=\"erreur\">" + echapper(message) + "</p>\n");
 }
 
-} // namespace PagePrix
+} // namespace Sandbox::PagePrix

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Catalogue.h"
+#include "sandbox/Catalogue.h"
 
 #include <string>
 
 // The pricing pages the user's browser shows: plain HTML forms, UTF-8, no script.
-namespace PagePrix {
+namespace Sandbox::PagePrix {
 
 // The quote form. recordMisAJour names the record being updated (empty for a new
 // quote); erreur, when not empty, is shown above the form.
@@ -18,4 +18,4 @@ std::string confirmation(const std::string& marque, const std::string& recordId,
 
 std::string erreur(const std::string& titre, const std::string& message);
 
-} // namespace PagePrix
+} // namespace Sandbox::PagePrix

@@ -1,15 +1,12 @@
 // quelt-sandbox: a stand-in for the quotation platform and the maker's gateway, on
 // the loopback, for tests and demos. See docs/sandbox.md.
 #include "base/ConstantesConstruction.h"
-#include "Sandbox.h"
+#include "sandbox/ArretSignal.h"
+#include "sandbox/Serveur.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <atomic>
-#include <csignal>
 #include <iostream>
-#include <pthread.h>
-#include <thread>
 
 namespace {
 
@@ -32,15 +29,8 @@ int echouer(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    // One thread takes SIGTERM and SIGINT with sigwait(); they are blocked before
-    // any other thread starts so that none of them gets the signal instead.
-    sigset_t signaux;
-    sigemptyset(&signaux);
-    sigaddset(&signaux, SIGTERM);
-    sigaddset(&signaux, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
-    // A client that hangs up must not kill the server on its next write.
-    std::signal(SIGPIPE, SIG_IGN);
+    // Before any other thread starts.
+    Sandbox::ArretSignal arret;
 
     // Pictures are drawn on QImage with shapes only: no platform plugin, no fonts.
     QCoreApplication application(argc, argv);
@@ -77,54 +67,48 @@ int main(int argc, char** argv)
     const auto cleTls = option("tls-key", "PEM private key of --tls-cert.", "file");
     parseur.process(application);
 
-    Configuration configuration;
-    configuration.hote = texte(parseur.value(hote));
+    Sandbox::Options options;
+    options.hote = texte(parseur.value(hote));
     bool portLu = false;
-    configuration.port = parseur.value(port).toInt(&portLu);
-    if (!portLu || configuration.port < 0 || configuration.port > 65535) {
+    options.port = parseur.value(port).toInt(&portLu);
+    if (!portLu || options.port < 0 || options.port > 65535)
         return echouer("--port needs a number from 0 to 65535");
-    }
-    configuration.service = {texte(parseur.value(email)), texte(parseur.value(motDePasse))};
-    configuration.cle = texte(parseur.value(cle));
-    configuration.utilisateurs.push_back({EmailDemo, MotDePasseDemo});
+    options.service = {texte(parseur.value(email)), texte(parseur.value(motDePasse))};
+    options.cle = texte(parseur.value(cle));
+    options.utilisateurs.push_back({EmailDemo, MotDePasseDemo});
     for (const QString& u : parseur.values(utilisateur)) {
         const qsizetype deuxPoints = u.indexOf(QLatin1Char(':'));
-        if (deuxPoints <= 0) {
+        if (deuxPoints <= 0)
             return echouer("--utilisateur needs email:password, got " + texte(u));
-        }
-        configuration.utilisateurs.push_back({texte(u.left(deuxPoints)), texte(u.mid(deuxPoints + 1))});
+        options.utilisateurs.push_back({texte(u.left(deuxPoints)), texte(u.mid(deuxPoints + 1))});
     }
-    const auto formatLu = Images::lireFormat(texte(parseur.value(format)));
-    if (!formatLu) {
+    const auto formatLu = Sandbox::Images::lireFormat(texte(parseur.value(format)));
+    if (!formatLu)
         return echouer("--format-image needs png, jpeg or bmp");
-    }
-    configuration.formatImage = *formatLu;
-    configuration.fichierJournal = texte(parseur.value(journal));
-    if (parseur.isSet(certificat) != parseur.isSet(cleTls)) {
+    options.formatImage = *formatLu;
+    options.fichierJournal = texte(parseur.value(journal));
+    if (parseur.isSet(certificat) != parseur.isSet(cleTls))
         return echouer("--tls-cert and --tls-key go together");
-    }
-    configuration.certificatTls = texte(parseur.value(certificat));
-    configuration.cleTls = texte(parseur.value(cleTls));
+    options.certificatTls = texte(parseur.value(certificat));
+    options.cleTls = texte(parseur.value(cleTls));
     const bool tls = parseur.isSet(certificat);
 
-    Scenario script;
+    Sandbox::Scenario script;
     if (parseur.isSet(scenario)) {
         try {
-            script = chargerScenario(texte(parseur.value(scenario)), configuration.formatImage);
+            script = Sandbox::chargerScenario(texte(parseur.value(scenario)), options.formatImage);
         } catch (const std::exception& e) {
             return echouer(e.what());
         }
     }
 
-    const std::string adresse = configuration.hote;
-    Sandbox sandbox(std::move(configuration), std::move(script));
-    if (!sandbox.journalOuvert()) {
+    const std::string adresse = options.hote;
+    Sandbox::Serveur serveur(std::move(options), script);
+    if (!serveur.journalOuvert())
         return echouer("cannot open the log file " + texte(parseur.value(journal)));
-    }
-    if (!sandbox.serveurPret()) {
+    if (!serveur.pret())
         return echouer("cannot load the TLS certificate or key");
-    }
-    const int portOuvert = sandbox.ouvrir();
+    const int portOuvert = serveur.ouvrir();
     if (portOuvert < 0) {
         std::cerr << "quelt-sandbox: cannot listen on " << adresse << ":" << texte(parseur.value(port))
                   << std::endl;
@@ -132,18 +116,8 @@ int main(int argc, char** argv)
     }
     std::cout << (tls ? "https://" : "http://") << adresse << ":" << portOuvert << std::endl;
 
-    std::atomic<bool> signale = false;
-    std::thread gardien([&] {
-        int recu = 0;
-        sigwait(&signaux, &recu);
-        signale = true;
-        sandbox.arreter();
-    });
-    const bool servi = sandbox.servir();
-    if (!signale) {
-        // The server ended by itself: release the waiting thread.
-        pthread_kill(gardien.native_handle(), SIGTERM);
-    }
-    gardien.join();
+    arret.surveiller([&serveur] { serveur.arreter(); });
+    const bool servi = serveur.servir();
+    const bool signale = arret.terminer();
     return servi || signale ? 0 : 1;
 }

@@ -139,6 +139,25 @@ check "redirect: Location" grep -qi "^Location: $API/v2.0/quotation-records/4711
 override '{"method":"GET","path":"/api/v2.0/quotation-records/4711","action":"stall","delayMs":60000,"times":1}'
 "${C[@]}" --max-time 1 -o /dev/null "${AUTH[@]}" "$API/v2.0/quotation-records/4711"
 check "stall: does not block others" test "$(status "$R" "${AUTH[@]}" "$API/v2.0/quotation-records/812")" = 200
+REC812=$API/v2.0/quotation-records/812
+override '{"method":"GET","path":"/api/v2.0/quotation-records/812","action":"trickle","body":"0123456789","chunkBytes":4,"intervalMs":100,"times":1}'
+check "trickle: whole body in the end" test "$(status "$R" "${AUTH[@]}" "$REC812")" = 200 -a "$(cat "$R")" = 0123456789
+# By default one byte a second: a client that gives up after 1.5 s has had the
+# headers with the full length, and part of the body.
+override '{"method":"GET","path":"/api/v2.0/quotation-records/812","action":"trickle","body":"0123456789","times":1}'
+"${C[@]}" --max-time 1.5 -o "$R" -D "$H" "${AUTH[@]}" "$REC812"
+check "trickle: still sending when the client gives up (curl 28)" test $? -eq 28
+check "trickle: full Content-Length at once" grep -qi '^Content-Length: 10' "$H"
+check "trickle: part of the body" test "$(wc -c <"$R")" -ge 1 -a "$(wc -c <"$R")" -lt 10
+override '{"method":"GET","path":"/api/v2.0/quotation-records/812","body":{"id":812},"padBytes":5000000,"times":1}'
+check "padBytes: 200" test "$(status "$R" "${AUTH[@]}" "$REC812")" = 200
+check "padBytes: Content-Length counts the blanks" grep -qi '^Content-Length: 5000010' "$H"
+check "padBytes: the body, then blanks only, valid JSON" python3 -c '
+import json, sys
+data = open(sys.argv[1], "rb").read()
+assert len(data) == 5000010 and data[:10] == b"{\"id\":812}" and data[10:] == b" " * 5000000
+assert json.loads(data) == {"id": 812}' "$R"
+check "padBytes: over 2 GiB refused" test "$("${C[@]}" -o /dev/null -w '%{http_code}' -X POST --data '{"method":"GET","path":"/x","padBytes":2147483649}' "$URL/_sandbox/overrides")" = 400
 "${C[@]}" -X DELETE "$URL/_sandbox/overrides" >/dev/null
 
 # --- Scripted records and pictures --------------------------------------------------------
@@ -168,6 +187,13 @@ for f in png jpeg bmp; do
     check "scripted $f picture 321x123" test "$(picture)" = "$f 321 123"
 done
 check "scripted record kept verbatim" bash -c "${C[*]@Q} -u ${EMAIL@Q}:${PASS@Q} -H 'Rodid-Issuer: $KEY' $API/v2.0/quotation-records/77 | grep -q '^{\"id\":77,\"ecoTax\":12.50,'"
+
+# curl --data-binary declares a form body, which httplib's own reading caps at 8 KiB.
+head -c 1048576 /dev/urandom >"$WORK/big"
+check "control: 1 MB form-typed record stored" test "$(status "$R" -X PUT --data-binary @"$WORK/big" "$URL/_sandbox/records/big")" = 200
+check "control: 1 MB record reads back byte for byte" bash -c "${C[*]@Q} $URL/_sandbox/records/big | cmp -s - $WORK/big"
+check "control: body over 1 GiB refused (413)" test "$(status "$R" -X PUT -H 'Content-Length: 1073741825' --data-binary x "$URL/_sandbox/records/huge")" = 413
+check "control: 413 says why" has "$R" '^{"error":"request body over 1073741824 bytes"}$'
 
 # --- Gateway and pricing page ---------------------------------------------------------------
 GATE="$URL/index.php/Services/jeton"
@@ -218,6 +244,12 @@ check "reset: sessions dropped" test "$(status "$R" "$URL/recuperation?jeton=$TO
 override '{"method":"GET","path":"/chiffrage","action":"stall","times":1}'
 "${C[@]}" -o /dev/null "$URL/chiffrage?jeton=x" &
 STALLED=$!
+override '{"method":"GET","path":"/recuperation","action":"trickle","body":"0123456789","intervalMs":60000,"times":1}'
+"${C[@]}" -o /dev/null "$URL/recuperation?jeton=x" &
+TRICKLING=$!
+override '{"method":"GET","path":"/index.php/Services/jeton","padBytes":2147483648,"times":1}'
+"${C[@]}" --limit-rate 10M -o /dev/null "$URL/index.php/Services/jeton" &
+PADDING=$!
 sleep 0.5
 kill -TERM "$PID"
 code=
@@ -231,6 +263,10 @@ for _ in $(seq 1 100); do
 done
 wait "$STALLED" 2>/dev/null
 check "SIGTERM with a stalled request: exit 0 within 10 s" test "$code" = 0
+wait "$TRICKLING"
+check "SIGTERM: trickle dropped (curl 18)" test $? -eq 18
+wait "$PADDING"
+check "SIGTERM: padded answer dropped (curl 18)" test $? -eq 18
 PID=
 
 echo "$passed passed, $failed failed"

@@ -7,13 +7,16 @@
 
 // Small JSON helpers. Records are kept as text, so most of the sandbox writes JSON by
 // hand from pieces; these make each piece right.
-namespace Json {
+namespace Sandbox::JsonBrut {
 
 // A JSON string literal: quotes and escapes included.
 std::string chaine(std::string_view texte);
 
 // The value written back as compact JSON text.
 std::string ecrire(const rapidjson::Value& valeur);
+
+// A string's content into cible; false, cible untouched, for any other value.
+bool lireTexte(const rapidjson::Value& valeur, std::string& cible);
 
 // The value as a person reads it: a string without quotes, a number as written,
 // null as "null".
@@ -27,4 +30,4 @@ std::string erreur(const rapidjson::Document& document);
 // Throws std::runtime_error when the text is not JSON.
 std::map<std::string, std::string> membresBruts(const std::string& texte, const std::string& membre);
 
-} // namespace Json
+} // namespace Sandbox::JsonBrut

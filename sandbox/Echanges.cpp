@@ -1,8 +1,10 @@
-#include "Http.h"
+#include "sandbox/Echanges.h"
+
+#include "sandbox/JsonBrut.h"
 
 #include <QByteArray>
 
-namespace Http {
+namespace Sandbox {
 
 namespace {
 
@@ -15,6 +17,28 @@ std::string decoder(std::string_view texte)
 
 } // namespace
 
+std::string Requete::entete(const std::string& nom) const
+{
+    const auto [premier, fin] = entetes.equal_range(nom);
+    return premier == fin ? std::string() : premier->second;
+}
+
+size_t Requete::nombreEntetes(const std::string& nom) const
+{
+    return entetes.count(nom);
+}
+
+std::string Requete::cheminBrut() const
+{
+    return cible.substr(0, cible.find('?'));
+}
+
+std::string Requete::requeteBrute() const
+{
+    const size_t pos = cible.find('?');
+    return pos == std::string::npos ? std::string() : cible.substr(pos + 1);
+}
+
 Parametres lireParametres(std::string_view texte)
 {
     Parametres parametres;
@@ -22,15 +46,13 @@ Parametres lireParametres(std::string_view texte)
         const size_t fin = texte.find('&');
         const std::string_view paire = texte.substr(0, fin);
         texte = fin == std::string_view::npos ? std::string_view() : texte.substr(fin + 1);
-        if (paire.empty()) {
+        if (paire.empty())
             continue;
-        }
         const size_t egal = paire.find('=');
-        if (egal == std::string_view::npos) {
+        if (egal == std::string_view::npos)
             parametres.emplace(decoder(paire), std::string());
-        } else {
+        else
             parametres.emplace(decoder(paire.substr(0, egal)), decoder(paire.substr(egal + 1)));
-        }
     }
     return parametres;
 }
@@ -38,21 +60,9 @@ Parametres lireParametres(std::string_view texte)
 std::optional<std::string> valeur(const Parametres& parametres, const std::string& cle)
 {
     const auto it = parametres.lower_bound(cle);
-    if (it == parametres.end() || it->first != cle) {
+    if (it == parametres.end() || it->first != cle)
         return std::nullopt;
-    }
     return it->second;
-}
-
-std::string cheminBrut(const std::string& cible)
-{
-    return cible.substr(0, cible.find('?'));
-}
-
-std::string requeteBrute(const std::string& cible)
-{
-    const size_t pos = cible.find('?');
-    return pos == std::string::npos ? std::string() : cible.substr(pos + 1);
 }
 
 std::string echapperXml(std::string_view texte)
@@ -83,4 +93,30 @@ std::string echapperXml(std::string_view texte)
     return sortie;
 }
 
-} // namespace Http
+void repondreJson(Reponse& res, int statut, const std::string& corps)
+{
+    res.status = statut;
+    res.set_content(corps, TypeJson);
+}
+
+void repondreJson(Reponse& res, int statut, std::shared_ptr<const std::string> corps)
+{
+    // httplib refuses a provider for an empty body.
+    if (corps->empty()) {
+        repondreJson(res, statut, std::string());
+        return;
+    }
+    res.status = statut;
+    const size_t taille = corps->size();
+    res.set_content_provider(
+        taille, TypeJson, [corps = std::move(corps)](size_t debut, size_t longueur, httplib::DataSink& sink) {
+            return sink.write(corps->data() + debut, longueur);
+        });
+}
+
+void repondreErreur(Reponse& res, int statut, const std::string& message)
+{
+    repondreJson(res, statut, "{\"error\":" + JsonBrut::chaine(message) + "}");
+}
+
+} // namespace Sandbox

@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "sandbox/JsonBrut.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -6,7 +6,7 @@
 #include <rapidjson/writer.h>
 #include <stdexcept>
 
-namespace Json {
+namespace Sandbox::JsonBrut {
 
 std::string chaine(std::string_view texte)
 {
@@ -24,11 +24,18 @@ std::string ecrire(const rapidjson::Value& valeur)
     return {tampon.GetString(), tampon.GetSize()};
 }
 
+bool lireTexte(const rapidjson::Value& valeur, std::string& cible)
+{
+    if (!valeur.IsString())
+        return false;
+    cible.assign(valeur.GetString(), valeur.GetStringLength());
+    return true;
+}
+
 std::string texteSimple(const rapidjson::Value& valeur)
 {
-    if (valeur.IsString()) {
+    if (valeur.IsString())
         return {valeur.GetString(), valeur.GetStringLength()};
-    }
     return ecrire(valeur);
 }
 
@@ -47,11 +54,11 @@ class FluxSuivi
 public:
     using Ch = char;
 
-    explicit FluxSuivi(const char* texte) : debut_(texte), courant_(texte) {}
+    explicit FluxSuivi(const char* texte) : m_debut(texte), m_courant(texte) {}
 
-    Ch Peek() const { return *courant_; }
-    Ch Take() { return *courant_++; }
-    size_t Tell() const { return static_cast<size_t>(courant_ - debut_); }
+    Ch Peek() const { return *m_courant; }
+    Ch Take() { return *m_courant++; }
+    size_t Tell() const { return static_cast<size_t>(m_courant - m_debut); }
 
     // Read only.
     Ch* PutBegin() { return nullptr; }
@@ -60,8 +67,8 @@ public:
     size_t PutEnd(Ch*) { return 0; }
 
 private:
-    const char* debut_;
-    const char* courant_;
+    const char* m_debut;
+    const char* m_courant;
 };
 
 // Follows the reader through the text and cuts out the values it wants: a value
@@ -71,17 +78,17 @@ class Decoupeur : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Decoupe
 public:
     Decoupeur(const std::string& texte, const FluxSuivi& flux, const std::string& membre,
               std::map<std::string, std::string>& sortie)
-        : texte_(texte), flux_(flux), membre_(membre), sortie_(sortie)
+        : m_texte(texte), m_flux(flux), m_membre(membre), m_sortie(sortie)
     {
     }
 
     bool Key(const char* nom, rapidjson::SizeType longueur, bool)
     {
-        if (profondeur_ == 1) {
-            dansMembre_ = std::string_view(nom, longueur) == membre_;
-        } else if (profondeur_ == 2 && dansMembre_) {
-            cle_.assign(nom, longueur);
-            debut_ = flux_.Tell();
+        if (m_profondeur == 1) {
+            m_dansMembre = std::string_view(nom, longueur) == m_membre;
+        } else if (m_profondeur == 2 && m_dansMembre) {
+            m_cle.assign(nom, longueur);
+            m_debut = m_flux.Tell();
         }
         return true;
     }
@@ -94,32 +101,32 @@ public:
 private:
     bool ouvrir()
     {
-        ++profondeur_;
+        ++m_profondeur;
         return true;
     }
     bool fermer()
     {
-        --profondeur_;
+        --m_profondeur;
         return valeurFinie();
     }
     bool valeurFinie()
     {
-        if (profondeur_ == 2 && dansMembre_) {
-            std::string valeur = texte_.substr(debut_, flux_.Tell() - debut_);
+        if (m_profondeur == 2 && m_dansMembre) {
+            std::string valeur = m_texte.substr(m_debut, m_flux.Tell() - m_debut);
             const auto premier = valeur.find_first_not_of(" \t\r\n:");
-            sortie_[cle_] = premier == std::string::npos ? std::string() : valeur.substr(premier);
+            m_sortie[m_cle] = premier == std::string::npos ? std::string() : valeur.substr(premier);
         }
         return true;
     }
 
-    const std::string& texte_;
-    const FluxSuivi& flux_;
-    const std::string& membre_;
-    std::map<std::string, std::string>& sortie_;
-    int profondeur_ = 0;
-    bool dansMembre_ = false;
-    std::string cle_;
-    size_t debut_ = 0;
+    const std::string& m_texte;
+    const FluxSuivi& m_flux;
+    const std::string& m_membre;
+    std::map<std::string, std::string>& m_sortie;
+    int m_profondeur = 0;
+    bool m_dansMembre = false;
+    std::string m_cle;
+    size_t m_debut = 0;
 };
 
 } // namespace
@@ -138,4 +145,4 @@ std::map<std::string, std::string> membresBruts(const std::string& texte, const 
     return sortie;
 }
 
-} // namespace Json
+} // namespace Sandbox::JsonBrut
