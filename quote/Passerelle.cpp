@@ -1,8 +1,8 @@
 #include "quote/Passerelle.h"
 
+#include "base/Erreur.h"
 #include "service/ClientHttp.h"
 #include "service/DocumentResultat.h"
-#include "base/Erreur.h"
 
 namespace Passerelle {
 
