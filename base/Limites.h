@@ -25,7 +25,8 @@ inline constexpr qint64 DebitMinOctetsParSeconde = 1024;
 // Largest picture, as its decoded size at four bytes a pixel (4000 x 4000).
 inline constexpr qint64 TailleMaxImage = 64 * 1024 * 1024;
 
-// Values quoted in a message are cut to this many characters.
-inline constexpr qsizetype LongueurMaxCitation = 80;
+// Values quoted in a message are cut to this many characters (a Windows path's
+// usual limit, so that paths show whole).
+inline constexpr qsizetype LongueurMaxCitation = 260;
 
 } // namespace Limites

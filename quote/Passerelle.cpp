@@ -1,6 +1,7 @@
 #include "quote/Passerelle.h"
 
 #include "base/Erreur.h"
+#include "base/Texte.h"
 #include "service/ClientHttp.h"
 #include "service/DocumentResultat.h"
 
@@ -51,8 +52,8 @@ SessionPasserelle demanderSession(const DemandeSession& demande, ClientHttp& cli
 
 QString messageErreurs(const QString& marque, const QStringList& erreurs)
 {
-    QString message =
-        QStringLiteral("Configurateur ") + marque + QStringLiteral(" : GetJetonEtUrlsErreurs \n");
+    QString message = QStringLiteral("Configurateur ") + Texte::citer(marque) +
+                      QStringLiteral(" : GetJetonEtUrlsErreurs \n");
     for (const QString& ligne : erreurs)
         message += ligne + QStringLiteral("\r\n");
     return message;

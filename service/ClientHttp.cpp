@@ -56,9 +56,9 @@ QString cause(QNetworkReply::NetworkError code)
 [[noreturn]] void echouer(const RequeteHttp& requete, const QString& detail)
 {
     const QString objet = requete.objet.isEmpty() ? QStringLiteral("la requête") : requete.objet;
-    throw Erreur(
-        QStringLiteral("Échec de %1.\n%2 %3 : %4.")
-            .arg(objet, QString::fromLatin1(requete.methode), Http::adresseAffichable(requete.url), detail));
+    throw Erreur(QStringLiteral("Échec de %1.\n%2 %3 : %4.")
+                     .arg(objet, QString::fromLatin1(requete.methode),
+                          Texte::citer(Http::adresseAffichable(requete.url)), detail));
 }
 
 // Receives one answer in a local loop: the body is read as it comes into one buffer,
@@ -216,7 +216,7 @@ ReponseHttp ClientHttp::envoyer(const RequeteHttp& requete)
         const QUrl cible = reponse.emplacement;
         if (courante.url.scheme() == QLatin1String("https") && cible.scheme() != QLatin1String("https"))
             echouer(courante, QStringLiteral("redirection refusée vers une adresse non sécurisée (%1)")
-                                  .arg(Http::adresseAffichable(cible)));
+                                  .arg(Texte::citer(Http::adresseAffichable(cible))));
         if (!memeOrigine(courante.url, cible))
             courante.entetes.removeIf([](const EnTeteHttp& e) { return e.confidentiel; });
         // As browsers do: 303, and 301/302 after a POST, continue as a GET without body.
