@@ -4,9 +4,35 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QtMessageHandler gestionnaireQt = nullptr;
+
+// Qt ends the process with abort() on a fatal error, the first being "no display":
+// the host must still find exit code 0, and a reason on the error output.
+void messagesQt(QtMsgType type, const QMessageLogContext& contexte, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (gestionnaireQt)
+            gestionnaireQt(type, contexte, message);
+        return;
+    }
+    std::fprintf(stderr,
+                 "configurateur-quelt : l’interface n’a pas pu démarrer (%s). Le programme s’arrête sans "
+                 "résultat.\n",
+                 message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    gestionnaireQt = qInstallMessageHandler(messagesQt);
     try {
         QApplication application(argc, argv);
         QApplication::setApplicationName(Frontiere::titreMessages());

@@ -1,5 +1,7 @@
 #include "base/Configuration.h"
 
+#include "base/Erreur.h"
+#include "base/Limites.h"
 #include "base/Texte.h"
 
 #include <QFile>
@@ -12,45 +14,75 @@
 
 namespace {
 
-QString lireValeur(const CSimpleIniA& ini, const char* section, const char* cle, const QString& defaut)
+struct Lecteur
 {
-    const char* valeur = ini.GetValue(section, cle, nullptr);
-    return valeur ? QString::fromUtf8(valeur) : defaut;
-}
+    const CSimpleIniA& ini;
+
+    void lire(const char* section, const char* cle, QString& valeur) const
+    {
+        const char* lue = ini.GetValue(section, cle, nullptr);
+        if (!lue)
+            return;
+        valeur = QString::fromUtf8(lue);
+        if (valeur.size() > Limites::LongueurMaxValeur)
+            throw Erreur(
+                QStringLiteral("La valeur %1 de la section [%2] du fichier de configuration est trop "
+                               "longue : %3 caractères, %4 au plus. Le configurateur Quelt ne l’a "
+                               "pas utilisée.")
+                    .arg(QLatin1String(cle), QLatin1String(section))
+                    .arg(valeur.size())
+                    .arg(Limites::LongueurMaxValeur));
+    }
+};
 
 } // namespace
 
-std::optional<Configuration> lireFichierConfiguration(const QString& chemin)
+Configuration lireConfiguration(const QByteArray& octets)
 {
-    if (chemin.isEmpty() || !QFileInfo(chemin).isFile())
-        return std::nullopt;
-
-    QByteArray octets;
-    QFile fichier(chemin);
-    if (fichier.open(QIODevice::ReadOnly))
-        octets = fichier.readAll();
-
     // Decode once here, then hand SimpleIni UTF-8 without a BOM: it compares names
     // without regard to case and passes values through as bytes.
     const QByteArray utf8 = Texte::versUtf8(Texte::decoderFichierHote(octets));
     CSimpleIniA ini(/*unicode*/ false, /*multiKey*/ true, /*multiLine*/ false);
     ini.LoadData(utf8.constData(), static_cast<size_t>(utf8.size()));
 
+    const Lecteur lecteur{ini};
     Configuration config;
-    config.Version = lireValeur(ini, "General", "Version", config.Version);
-    config.Marque = lireValeur(ini, "General", "Configurateur", config.Marque);
-    config.Mode = lireValeur(ini, "General", "Mode", config.Mode);
-    config.Identifiant = lireValeur(ini, "Utilisateur", "Identifiant", config.Identifiant);
-    config.MotDePasse = lireValeur(ini, "Utilisateur", "MotDePasse", config.MotDePasse);
-    config.DevisId = lireValeur(ini, "Update", "DevisId", config.DevisId);
-    config.RecordId = lireValeur(ini, "RecordId", "Valeur", config.RecordId);
-    config.NumeroCommande = lireValeur(ini, "Commande", "Numero", config.NumeroCommande);
-    config.ReferenceCommande = lireValeur(ini, "Commande", "Reference", config.ReferenceCommande);
+    lecteur.lire("General", "Version", config.Version);
+    lecteur.lire("General", "Configurateur", config.Marque);
+    lecteur.lire("General", "Mode", config.Mode);
+    lecteur.lire("Utilisateur", "Identifiant", config.Identifiant);
+    lecteur.lire("Utilisateur", "MotDePasse", config.MotDePasse);
+    lecteur.lire("Update", "DevisId", config.DevisId);
+    lecteur.lire("RecordId", "Valeur", config.RecordId);
+    lecteur.lire("Commande", "Numero", config.NumeroCommande);
+    lecteur.lire("Commande", "Reference", config.ReferenceCommande);
     return config;
+}
+
+std::optional<Configuration> lireFichierConfiguration(const QString& chemin)
+{
+    const QFileInfo info(chemin);
+    if (chemin.isEmpty() || !info.isFile())
+        return std::nullopt;
+    if (info.size() > Limites::TailleMaxConfiguration)
+        throw Erreur(QStringLiteral("Le fichier de configuration %1 est trop volumineux : %2 octets, %3 au "
+                                    "plus. Le configurateur Quelt ne l’a pas lu.")
+                         .arg(Texte::citer(chemin))
+                         .arg(info.size())
+                         .arg(Limites::TailleMaxConfiguration));
+
+    // A file that cannot be read gives the defaults, as an empty one does.
+    QByteArray octets;
+    QFile fichier(chemin);
+    if (fichier.open(QIODevice::ReadOnly))
+        octets = fichier.read(Limites::TailleMaxConfiguration + 1);
+    if (octets.size() > Limites::TailleMaxConfiguration)
+        octets.clear();
+    return lireConfiguration(octets);
 }
 
 QString messageConfigurationManquante(const QString& chemin)
 {
-    return QStringLiteral("Le configurateur Quelt n'est pas configuré. Le fichier : ") + chemin +
-           QStringLiteral(" n'existe pas.");
+    return QStringLiteral("Le configurateur Quelt n'est pas configuré. Le fichier : ") +
+           Texte::citer(chemin) + QStringLiteral(" n'existe pas.");
 }

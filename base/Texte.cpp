@@ -1,30 +1,70 @@
 #include "base/Texte.h"
 
+#include "base/Limites.h"
+
 #include <QList>
 #include <QStringDecoder>
+#include <array>
 
 namespace Texte {
 
 namespace {
+
+// Windows-1252 differs from ISO-8859-1 only in 0x80-0x9F. The table is ours so that
+// the same decoding serves where Qt has no ICU (Windows); the five unassigned bytes
+// become the C1 controls of the same value, as ICU does.
+constexpr std::array<char16_t, 32> Windows1252_80_9F = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
 
 QString decoder(QStringDecoder decodeur, QByteArrayView octets)
 {
     return decodeur.decode(octets);
 }
 
-QString depuisWindows1252(QByteArrayView octets)
+// The charset parameter of a Content-Type, lower case, without quotes; empty when none.
+QByteArray jeuDeCaracteres(const QByteArray& typeContenu)
 {
-    return decoder(QStringDecoder("windows-1252"), octets);
+    const qsizetype position = typeContenu.toLower().indexOf("charset=");
+    if (position < 0)
+        return QByteArray();
+    QByteArray jeu = typeContenu.mid(position + 8).trimmed();
+    if (const qsizetype fin = jeu.indexOf(';'); fin >= 0)
+        jeu.truncate(fin);
+    jeu = jeu.trimmed().toLower();
+    if (jeu.startsWith('"') && jeu.endsWith('"') && jeu.size() >= 2)
+        jeu = jeu.mid(1, jeu.size() - 2);
+    return jeu;
+}
+
+bool estWindows1252(const QByteArray& jeu)
+{
+    return jeu == "windows-1252" || jeu == "cp1252" || jeu == "x-cp1252";
+}
+
+bool estUtf8(const QByteArray& jeu)
+{
+    return jeu == "utf-8" || jeu == "utf8";
 }
 
 } // namespace
 
+QString depuisWindows1252(QByteArrayView octets)
+{
+    QString texte(octets.size(), Qt::Uninitialized);
+    char16_t* sortie = reinterpret_cast<char16_t*>(texte.data());
+    for (const char c : octets) {
+        const auto octet = static_cast<unsigned char>(c);
+        *sortie++ = octet >= 0x80 && octet <= 0x9F ? Windows1252_80_9F[octet - 0x80] : char16_t(octet);
+    }
+    return texte;
+}
+
 bool estUtf8Valide(const QByteArray& octets)
 {
-    QStringDecoder decodeur(QStringDecoder::Utf8);
-    const QString texte = decodeur.decode(octets);
-    Q_UNUSED(texte);
-    return !decodeur.hasError();
+    return QByteArrayView(octets).isValidUtf8();
 }
 
 QString decoderFichierHote(const QByteArray& octets)
@@ -64,14 +104,10 @@ QByteArray versLatin1AvecReferences(const QString& texte)
 
 QString decoderCorpsHttp(const QByteArray& corps, const QByteArray& typeContenu)
 {
-    const qsizetype position = typeContenu.toLower().indexOf("charset=");
-    if (position >= 0) {
-        QByteArray jeu = typeContenu.mid(position + 8).trimmed();
-        if (const qsizetype fin = jeu.indexOf(';'); fin >= 0)
-            jeu.truncate(fin);
-        jeu = jeu.trimmed();
-        if (jeu.startsWith('"') && jeu.endsWith('"') && jeu.size() >= 2)
-            jeu = jeu.mid(1, jeu.size() - 2);
+    const QByteArray jeu = jeuDeCaracteres(typeContenu);
+    if (estWindows1252(jeu))
+        return depuisWindows1252(corps);
+    if (!jeu.isEmpty()) {
         QStringDecoder decodeur(jeu.constData());
         if (decodeur.isValid())
             return decodeur.decode(corps);
@@ -79,6 +115,21 @@ QString decoderCorpsHttp(const QByteArray& corps, const QByteArray& typeContenu)
     if (estUtf8Valide(corps))
         return depuisUtf8(corps);
     return depuisWindows1252(corps);
+}
+
+QByteArray corpsHttpEnUtf8(QByteArray corps, const QByteArray& typeContenu)
+{
+    const QByteArray jeu = jeuDeCaracteres(typeContenu);
+    if ((jeu.isEmpty() || estUtf8(jeu)) && estUtf8Valide(corps))
+        return corps;
+    return versUtf8(decoderCorpsHttp(corps, typeContenu));
+}
+
+QString citer(const QString& valeur)
+{
+    if (valeur.size() <= Limites::LongueurMaxCitation)
+        return valeur;
+    return valeur.left(Limites::LongueurMaxCitation) + QStringLiteral("… (%1 caractères)").arg(valeur.size());
 }
 
 } // namespace Texte

@@ -11,6 +11,9 @@ namespace Texte {
 // when the bytes are valid UTF-8, otherwise Windows-1252 (what a Windows host writes).
 QString decoderFichierHote(const QByteArray& octets);
 
+// Windows-1252 bytes as text, the same on every platform (no ICU needed).
+QString depuisWindows1252(QByteArrayView octets);
+
 // True when the bytes are well-formed UTF-8 (an empty array is).
 bool estUtf8Valide(const QByteArray& octets);
 
@@ -24,5 +27,13 @@ QByteArray versLatin1AvecReferences(const QString& texte);
 // An HTTP body as text: the charset of its Content-Type when Qt knows it, else UTF-8
 // when valid, else Windows-1252.
 QString decoderCorpsHttp(const QByteArray& corps, const QByteArray& typeContenu);
+
+// The same body as UTF-8 bytes. A body that already is valid UTF-8 and declares no
+// other charset comes back as it is, without a copy.
+QByteArray corpsHttpEnUtf8(QByteArray corps, const QByteArray& typeContenu);
+
+// A value as it may be quoted in a message: at most Limites::LongueurMaxCitation
+// characters, a longer one cut with "…" and its length.
+QString citer(const QString& valeur);
 
 } // namespace Texte

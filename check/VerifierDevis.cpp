@@ -1,29 +1,60 @@
 #include "check/VerifierDevis.h"
 
+#include "base/Erreur.h"
+#include "base/Texte.h"
 #include "service/ClientHttp.h"
 #include "service/DocumentResultat.h"
-#include "base/Erreur.h"
 #include "service/Json.h"
-#include "base/Texte.h"
 
 namespace {
 
-ValeurJson lireJson(const ReponseHttp& reponse, const QString& objet)
+DocumentJson lireJson(const ReponseHttp& reponse, const QString& objet)
 {
-    std::optional<ValeurJson> valeur = Json::analyser(Texte::versUtf8(reponse.texte()));
-    if (!valeur)
+    std::optional<DocumentJson> document =
+        DocumentJson::analyser(Texte::corpsHttpEnUtf8(reponse.corps, reponse.typeContenu));
+    if (!document)
         throw Erreur(QStringLiteral("La réponse de la plateforme à %1 n’est pas un JSON valide.").arg(objet));
-    return std::move(*valeur);
-}
-
-bool estProfilIndirect(const ValeurJson& enregistrement)
-{
-    // Only the JSON literal true: the string "true" is not.
-    const ValeurJson* indirect = enregistrement.membre(u"indirectMode");
-    return indirect && Json::texteJson(*indirect).toLower() == QLatin1String("true");
+    return std::move(*document);
 }
 
 } // namespace
+
+bool estProfilIndirect(const ReponseHttp& enregistrement, const QString& recordId)
+{
+    const DocumentJson document =
+        lireJson(enregistrement, QStringLiteral("la lecture de l’enregistrement de devis"));
+    if (!document.racine().estObjet())
+        throw Erreur(QStringLiteral("La plateforme n’a pas renvoyé d’enregistrement de devis pour %1.")
+                         .arg(Texte::citer(recordId)));
+    // Only the JSON literal true: the string "true" is not.
+    const ValeurJson* indirect = document.racine().membre("indirectMode");
+    return indirect && Json::texteJson(*indirect).toLower() == QLatin1String("true");
+}
+
+IssueEtape lireReponseVerification(const ReponseHttp& reponse, const QString& recordId)
+{
+    IssueEtape issue;
+    if (reponse.statut != 200) {
+        issue.Code = QStringLiteral("RESPONSE_CODE");
+        issue.Libelle = QString::number(reponse.statut);
+        return issue;
+    }
+    const DocumentJson document = lireJson(reponse, QStringLiteral("la demande de vérification"));
+    const ValeurJson& tableau = document.racine();
+    if (!tableau.estTableau())
+        throw Erreur(QStringLiteral("La réponse de la plateforme à la demande de vérification n’est pas "
+                                    "une liste."));
+    for (const ValeurJson& element : tableau.elements) {
+        if (!element.estObjet())
+            throw Erreur(QStringLiteral("La réponse de la plateforme à la demande de vérification contient "
+                                        "un élément illisible."));
+        for (const auto& [nom, valeur] : element.membres)
+            if (nom == "errorCode")
+                issue.Code = Json::texteBrut(valeur);
+        appliquerTableErreurs(issue, recordId);
+    }
+    return issue;
+}
 
 void appliquerTableErreurs(IssueEtape& issue, const QString& recordId)
 {
@@ -64,26 +95,20 @@ void appliquerTableErreurs(IssueEtape& issue, const QString& recordId)
     }
 }
 
-IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client,
-                         const StatutEtape& statut)
+IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client, const StatutEtape& statut)
 {
     if (!Plateforme::estIdentifiantValide(entrees.RecordId))
         throw Erreur(QStringLiteral("Identifiant de devis invalide : « %1 ». La vérification n’a pas été "
                                     "demandée : l’identifiant doit être un nombre.")
-                         .arg(entrees.RecordId));
+                         .arg(Texte::citer(entrees.RecordId)));
 
     IssueEtape issue;
     statut(QStringLiteral("Lancement de la vérification"));
     const ReponseHttp enregistrement = client.envoyer(Plateforme::requeteGet(
         entrees.acces, Plateforme::cheminEnregistrement(entrees.RecordId),
         QStringLiteral("la lecture de l’enregistrement de devis %1").arg(entrees.RecordId)));
-    const ValeurJson valeurEnregistrement =
-        lireJson(enregistrement, QStringLiteral("la lecture de l’enregistrement de devis"));
-    if (!valeurEnregistrement.estObjet())
-        throw Erreur(QStringLiteral("La plateforme n’a pas renvoyé d’enregistrement de devis pour %1.")
-                         .arg(entrees.RecordId));
 
-    if (estProfilIndirect(valeurEnregistrement)) {
+    if (estProfilIndirect(enregistrement, entrees.RecordId)) {
         issue.Code = QStringLiteral("VRX_INDIRECT_MODE");
         issue.Libelle =
             QStringLiteral("Vous êtes de type profil indirect. Vous ne pouvez pas effectuer de commande.");
@@ -95,27 +120,7 @@ IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client,
         statut(QStringLiteral("Demande de vérification au configurateur"));
         const ReponseHttp reponse = client.envoyer(demande);
         statut(QStringLiteral("Traitement des données du configurateur"));
-
-        if (reponse.statut == 200) {
-            const ValeurJson tableau = lireJson(reponse, QStringLiteral("la demande de vérification"));
-            if (!tableau.estTableau())
-                throw Erreur(
-                    QStringLiteral("La réponse de la plateforme à la demande de vérification n’est pas "
-                                   "une liste."));
-            for (const ValeurJson& element : tableau.elements) {
-                if (!element.estObjet())
-                    throw Erreur(
-                        QStringLiteral("La réponse de la plateforme à la demande de vérification contient "
-                                       "un élément illisible."));
-                for (const auto& [nom, valeur] : element.membres)
-                    if (nom == QLatin1String("errorCode"))
-                        issue.Code = Json::texteBrut(valeur);
-                appliquerTableErreurs(issue, entrees.RecordId);
-            }
-        } else {
-            issue.Code = QStringLiteral("RESPONSE_CODE");
-            issue.Libelle = QString::number(reponse.statut);
-        }
+        issue = lireReponseVerification(reponse, entrees.RecordId);
     }
 
     Resultat::enveloppe("Verification", entrees.RecordId, issue.Code, issue.Libelle)

@@ -15,4 +15,14 @@ add_library(quelt::simpleini ALIAS quelt_simpleini)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/reader.h REQUIRED)
 add_library(quelt_rapidjson INTERFACE)
 target_include_directories(quelt_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
+# SSE2 is part of every x86-64: strings are scanned 16 bytes at a time. Those reads
+# may run past the end of a buffer within its last 16 bytes, which AddressSanitizer
+# reports, so sanitized builds go without.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT QUELT_SANITIZERS)
+  target_compile_definitions(quelt_rapidjson INTERFACE RAPIDJSON_SSE2)
+endif()
 add_library(quelt::rapidjson ALIAS quelt_rapidjson)
+
+# The product picture is decoded a row at a time straight into its bitmap file.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)

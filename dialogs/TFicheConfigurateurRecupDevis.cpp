@@ -1,10 +1,11 @@
 #include "dialogs/TFicheConfigurateurRecupDevis.h"
 
-#include "service/ClientHttp.h"
 #include "base/ConstantesConstruction.h"
+#include "base/Texte.h"
 #include "forms/Frontiere.h"
 #include "forms/Marque.h"
 #include "quote/RecupererDevis.h"
+#include "service/ClientHttp.h"
 #include "ui_TFicheConfigurateurRecupDevis.h"
 
 #include <QDesktopServices>
@@ -68,7 +69,7 @@ void TFicheConfigurateurRecupDevis::ouvrirNavigateur()
         Frontiere::afficherMessage(
             this, QStringLiteral("L’adresse de la plateforme reçue n’est pas une adresse web : "
                                  "« %1 ». Elle n’a pas été ouverte.")
-                      .arg(m_session.UrlConnexion));
+                      .arg(Texte::citer(m_session.UrlConnexion)));
         return;
     }
     QDesktopServices::openUrl(adresse);

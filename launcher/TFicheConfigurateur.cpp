@@ -1,11 +1,12 @@
 #include "launcher/TFicheConfigurateur.h"
 
 #include "base/ConstantesConstruction.h"
-#include "forms/Frontiere.h"
-#include "forms/Marque.h"
+#include "base/Texte.h"
 #include "dialogs/TFicheConfigurateurCommande.h"
 #include "dialogs/TFicheConfigurateurRecupDevis.h"
 #include "dialogs/TFicheConfigurateurVerification.h"
+#include "forms/Frontiere.h"
+#include "forms/Marque.h"
 #include "ui_TFicheConfigurateur.h"
 
 #include <QCloseEvent>
@@ -44,7 +45,10 @@ TFicheConfigurateur::~TFicheConfigurateur() = default;
 
 bool TFicheConfigurateur::LireConfiguration(const QString& chemin)
 {
-    const std::optional<Configuration> lue = lireFichierConfiguration(chemin);
+    std::optional<Configuration> lue;
+    // A file past the bounds is refused like a missing one, with its own message.
+    if (!Frontiere::protege(this, [&] { lue = lireFichierConfiguration(chemin); }))
+        return true;
     if (!lue) {
         Frontiere::afficherMessage(this, messageConfigurationManquante(chemin));
         return true;
@@ -66,10 +70,11 @@ void TFicheConfigurateur::FormActivate()
 
     const QString versionProgramme = QString::fromUtf8(Constantes::VersionProgramme);
     if (versionProgramme != m_config.Version) {
-        Frontiere::afficherMessage(this, QStringLiteral("Votre Configurateur ") + m_config.Marque +
+        Frontiere::afficherMessage(this, QStringLiteral("Votre Configurateur ") +
+                                             Texte::citer(m_config.Marque) +
                                              QStringLiteral(" est en Version ") + versionProgramme +
                                              QStringLiteral(" et devrait être en Version ") +
-                                             m_config.Version + QStringLiteral("."));
+                                             Texte::citer(m_config.Version) + QStringLiteral("."));
         fermer();
         return;
     }

@@ -1,10 +1,10 @@
 #include "order/EnvoyerCommande.h"
 
+#include "base/Erreur.h"
+#include "base/Texte.h"
 #include "service/ClientHttp.h"
 #include "service/DocumentResultat.h"
-#include "base/Erreur.h"
 #include "service/Json.h"
-#include "base/Texte.h"
 
 #include <QTimeZone>
 
@@ -36,43 +36,48 @@ QByteArray corpsCommande(const EntreesCommande& entrees, const QDateTime& horlog
     return corps;
 }
 
-IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client,
-                           const StatutEtape& statut, const QDateTime& horlogeLocale)
+IssueEtape lireReponseCommande(const ReponseHttp& reponse)
+{
+    IssueEtape issue;
+    if (reponse.statut != 200) {
+        issue.Code = QStringLiteral("RESPONSE_CODE");
+        issue.Libelle = QString::number(reponse.statut);
+        return issue;
+    }
+    if (reponse.corps == "null") {
+        issue.Code = QStringLiteral("ERROR");
+        issue.Libelle = QStringLiteral("Erreur sur le passage en commande");
+        return issue;
+    }
+    const std::optional<DocumentJson> document =
+        DocumentJson::analyser(Texte::corpsHttpEnUtf8(reponse.corps, reponse.typeContenu));
+    if (!document || !document->racine().estObjet())
+        throw Erreur(QStringLiteral("La réponse de la plateforme à l’envoi de la commande est illisible : "
+                                    "la commande a pu être enregistrée sans que sa référence soit connue."));
+    if (const ValeurJson* reference = document->racine().membre("reference")) {
+        issue.Code = QStringLiteral("REFERENCE");
+        issue.Libelle = Json::texteBrut(*reference);
+    }
+    return issue;
+}
+
+IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, const StatutEtape& statut,
+                           const QDateTime& horlogeLocale)
 {
     if (!Plateforme::estIdentifiantValide(entrees.RecordId))
         throw Erreur(
             QStringLiteral("Identifiant de devis invalide : « %1 ». La commande n’a pas été envoyée : "
                            "l’identifiant doit être un nombre.")
-                .arg(entrees.RecordId));
+                .arg(Texte::citer(entrees.RecordId)));
 
     statut(QStringLiteral("Lancement de l'envoi en commande"));
     const RequeteHttp demande = Plateforme::requetePost(
         entrees.acces, QLatin1String(Plateforme::CheminCommande), corpsCommande(entrees, horlogeLocale),
         QStringLiteral("l’envoi de la commande"));
-    IssueEtape issue;
     statut(QStringLiteral("Transfert de la demande de commande au configurateur"));
     const ReponseHttp reponse = client.envoyer(demande);
     statut(QStringLiteral("Traitement des données du configurateur"));
-
-    if (reponse.statut == 200) {
-        if (reponse.corps == "null") {
-            issue.Code = QStringLiteral("ERROR");
-            issue.Libelle = QStringLiteral("Erreur sur le passage en commande");
-        } else {
-            const std::optional<ValeurJson> valeur = Json::analyser(Texte::versUtf8(reponse.texte()));
-            if (!valeur || !valeur->estObjet())
-                throw Erreur(
-                    QStringLiteral("La réponse de la plateforme à l’envoi de la commande est illisible : "
-                                   "la commande a pu être enregistrée sans que sa référence soit connue."));
-            if (const ValeurJson* reference = valeur->membre(u"reference")) {
-                issue.Code = QStringLiteral("REFERENCE");
-                issue.Libelle = Json::texteBrut(*reference);
-            }
-        }
-    } else {
-        issue.Code = QStringLiteral("RESPONSE_CODE");
-        issue.Libelle = QString::number(reponse.statut);
-    }
+    const IssueEtape issue = lireReponseCommande(reponse);
 
     Resultat::enveloppe("Commande", entrees.RecordId, issue.Code, issue.Libelle).ecrire(entrees.FichierTemp);
     statut(QStringLiteral("Fin de l'envoi en commande"));

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 class ClientHttp;
+struct ReponseHttp;
 
 struct EntreesCommande
 {
@@ -23,9 +24,12 @@ qint64 compteDate(const QDateTime& horlogeLocale);
 // The order body, one line of UTF-8 JSON; the two texts are JSON-escaped.
 QByteArray corpsCommande(const EntreesCommande& entrees, const QDateTime& horlogeLocale);
 
+// The order answer: REFERENCE and the reference, ERROR for "null", RESPONSE_CODE for
+// a status other than 200. Throws Erreur when a 200 answer is no JSON object.
+IssueEtape lireReponseCommande(const ReponseHttp& reponse);
+
 // The order run: posts the order, writes the Commande result document and returns
 // the outcome. Throws Erreur (nothing written) when the id is not a number, the
 // request fails or the answer is unreadable.
-IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client,
-                           const StatutEtape& statut,
+IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, const StatutEtape& statut,
                            const QDateTime& horlogeLocale = QDateTime::currentDateTime());

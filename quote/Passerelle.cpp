@@ -1,8 +1,9 @@
 #include "quote/Passerelle.h"
 
+#include "base/Erreur.h"
+#include "base/Texte.h"
 #include "service/ClientHttp.h"
 #include "service/DocumentResultat.h"
-#include "base/Erreur.h"
 
 namespace Passerelle {
 
@@ -51,8 +52,8 @@ SessionPasserelle demanderSession(const DemandeSession& demande, ClientHttp& cli
 
 QString messageErreurs(const QString& marque, const QStringList& erreurs)
 {
-    QString message =
-        QStringLiteral("Configurateur ") + marque + QStringLiteral(" : GetJetonEtUrlsErreurs \n");
+    QString message = QStringLiteral("Configurateur ") + Texte::citer(marque) +
+                      QStringLiteral(" : GetJetonEtUrlsErreurs \n");
     for (const QString& ligne : erreurs)
         message += ligne + QStringLiteral("\r\n");
     return message;

@@ -1,40 +1,41 @@
 #include "quote/RecupererDevis.h"
 
-#include "service/ClientHttp.h"
 #include "base/Erreur.h"
+#include "base/Texte.h"
 #include "quote/Image.h"
 #include "quote/Passerelle.h"
-#include "base/Texte.h"
+#include "service/ClientHttp.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 
 namespace Devis {
 
 namespace {
 
-const ValeurJson* membreDeType(const ValeurJson& parent, QStringView nom, ValeurJson::Type type)
+const ValeurJson* membreDeType(const ValeurJson& parent, QByteArrayView nom, ValeurJson::Type type)
 {
     // A member of another kind than expected is taken as absent.
     const ValeurJson* membre = parent.membre(nom);
     return membre && membre->type == type ? membre : nullptr;
 }
 
-void ajouterDimension(QString& detail, const ValeurJson& produit, QStringView nom)
+void ajouterDimension(QString& detail, const ValeurJson& produit, QByteArrayView nom)
 {
     const ValeurJson* dimension = membreDeType(produit, nom, ValeurJson::Type::Objet);
     if (!dimension)
         return;
-    if (const ValeurJson* label = dimension->membre(u"label"))
+    if (const ValeurJson* label = dimension->membre("label"))
         detail += Json::texteBrut(*label);
-    if (const ValeurJson* valeur = dimension->membre(u"value"))
+    if (const ValeurJson* valeur = dimension->membre("value"))
         detail += QLatin1Char(' ') + Json::texteBrut(*valeur);
-    if (const ValeurJson* unite = dimension->membre(u"unit"))
+    if (const ValeurJson* unite = dimension->membre("unit"))
         detail += QLatin1Char(' ') + Json::texteBrut(*unite);
     detail += QLatin1Char('\n');
 }
 
-void ajouterListe(QString& detail, const ValeurJson& produit, QStringView nom)
+void ajouterListe(QString& detail, const ValeurJson& produit, QByteArrayView nom)
 {
     const ValeurJson* liste = membreDeType(produit, nom, ValeurJson::Type::Tableau);
     if (!liste)
@@ -55,21 +56,21 @@ QString texteSaufNull(const ValeurJson& valeur, bool enJson)
 QString composerDetail(const ValeurJson& produit)
 {
     QString detail;
-    if (const ValeurJson* descriptions = membreDeType(produit, u"descriptions", ValeurJson::Type::Tableau)) {
+    if (const ValeurJson* descriptions = membreDeType(produit, "descriptions", ValeurJson::Type::Tableau)) {
         if (!descriptions->elements.empty())
             detail += Json::texteBrut(descriptions->elements.front()) + QLatin1Char('\n');
         detail += QLatin1Char('\n');
     }
-    ajouterDimension(detail, produit, u"dimension1");
-    ajouterDimension(detail, produit, u"dimension2");
-    if (const ValeurJson* options = membreDeType(produit, u"options", ValeurJson::Type::Tableau)) {
+    ajouterDimension(detail, produit, "dimension1");
+    ajouterDimension(detail, produit, "dimension2");
+    if (const ValeurJson* options = membreDeType(produit, "options", ValeurJson::Type::Tableau)) {
         for (const ValeurJson& option : options->elements)
-            if (const ValeurJson* nom = option.membre(u"name"))
+            if (const ValeurJson* nom = option.membre("name"))
                 detail += Json::texteBrut(*nom) + QLatin1Char('\n');
         detail += QLatin1Char('\n');
     }
-    ajouterListe(detail, produit, u"optionDescriptions");
-    ajouterListe(detail, produit, u"informations");
+    ajouterListe(detail, produit, "optionDescriptions");
+    ajouterListe(detail, produit, "informations");
     return detail;
 }
 
@@ -102,41 +103,65 @@ QString lireProject(const QByteArray& reponseRecuperation)
     return QString::fromUtf8(reponse.racine().child("Project").text().get());
 }
 
-ElementsDevis convertirEnregistrement(const QByteArray& enregistrementJson, const QString& cheminImage)
+EnregistrementLu lireEnregistrement(QByteArray enregistrementJson)
 {
-    const std::optional<ValeurJson> lu = Json::analyser(enregistrementJson);
-    if (!lu || !lu->estObjet())
+    std::optional<DocumentJson> lu = DocumentJson::analyser(std::move(enregistrementJson));
+    if (!lu || !lu->racine().estObjet())
         throw Erreur(
             QStringLiteral("L’enregistrement de devis reçu de la plateforme n’est pas un objet JSON."));
-    const ValeurJson& enregistrement = *lu;
-    if (!enregistrement.membre(u"id"))
+    const ValeurJson& enregistrement = lu->racine();
+    if (!enregistrement.membre("id"))
         throw Erreur(
             QStringLiteral("L’enregistrement de devis reçu de la plateforme n’a pas d’identifiant (id)."));
 
-    ElementsDevis elements;
-    if (const ValeurJson* location = enregistrement.membre(u"location"))
+    EnregistrementLu resultat;
+    ElementsDevis& elements = resultat.elements;
+    if (const ValeurJson* location = enregistrement.membre("location"))
         elements.Repere = texteSaufNull(*location, true);
-    if (const ValeurJson* image = membreDeType(enregistrement, u"printImage", ValeurJson::Type::Objet)) {
-        if (const ValeurJson* valeur = image->membre(u"value"))
-            if (EnregistrerImage(cheminImage, Json::texteBrut(*valeur)))
-                elements.Image = cheminImage;
-    }
-    if (const ValeurJson* produit = membreDeType(enregistrement, u"product", ValeurJson::Type::Objet)) {
-        if (const ValeurJson* nom = produit->membre(u"name"))
+    if (const ValeurJson* produit = membreDeType(enregistrement, "product", ValeurJson::Type::Objet)) {
+        if (const ValeurJson* nom = produit->membre("name"))
             elements.Libelle = Json::texteBrut(*nom);
-        if (const ValeurJson* quantite = produit->membre(u"quantity"))
+        if (const ValeurJson* quantite = produit->membre("quantity"))
             elements.Quantite = Json::texteBrut(*quantite);
         elements.Detail = composerDetail(*produit);
     }
-    if (const ValeurJson* prix = membreDeType(enregistrement, u"pricing", ValeurJson::Type::Objet)) {
-        if (const ValeurJson* base = prix->membre(u"totalPurchaseBasePrice"))
+    if (const ValeurJson* prix = membreDeType(enregistrement, "pricing", ValeurJson::Type::Objet)) {
+        if (const ValeurJson* base = prix->membre("totalPurchaseBasePrice"))
             elements.PrixPublic = Json::texteBrut(*base);
-        if (const ValeurJson* achat = prix->membre(u"totalPurchasePrice"))
+        if (const ValeurJson* achat = prix->membre("totalPurchasePrice"))
             elements.PrixAchat = Json::texteBrut(*achat);
-        if (const ValeurJson* eco = prix->membre(u"ecoTax"))
+        if (const ValeurJson* eco = prix->membre("ecoTax"))
             elements.EcoTaxe = texteSaufNull(*eco, false);
     }
-    return elements;
+
+    // The picture last: its Base64 is decoded inside the record's own text.
+    const ValeurJson* image = membreDeType(enregistrement, "printImage", ValeurJson::Type::Objet);
+    const ValeurJson* valeur = image ? image->membre("value") : nullptr;
+    if (!valeur)
+        return resultat;
+    if (valeur->type != ValeurJson::Type::Chaine) {
+        resultat.image = Image::decoderBase64(Json::texteBrut(*valeur).toLatin1());
+        return resultat;
+    }
+    const QByteArrayView base64 = valeur->brut;
+    QByteArray texte = std::move(*lu).prendreTexte();
+    // Cut down to the Base64 where it stands: no copy of the text.
+    texte.remove(0, base64.data() - texte.constData());
+    texte.truncate(base64.size());
+    resultat.image = Image::decoderBase64(std::move(texte));
+    return resultat;
+}
+
+ElementsDevis convertirEnregistrement(QByteArray enregistrementJson, const QString& cheminImage)
+{
+    EnregistrementLu lu = lireEnregistrement(std::move(enregistrementJson));
+    if (lu.image && !cheminImage.isEmpty()) {
+        FichierRemplace fichier(cheminImage, ObjetImage);
+        Image::ecrireBitmap(*lu.image, fichier);
+        fichier.valider();
+        lu.elements.Image = cheminImage;
+    }
+    return lu.elements;
 }
 
 DocumentResultat documentDevis(const QByteArray& reponseRecuperation, const ElementsDevis& elements)
@@ -165,7 +190,7 @@ ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& cli
         throw Erreur(
             QStringLiteral("L’adresse de récupération du devis n’est pas une adresse web : « %1 ». Le "
                            "devis n’a pas été récupéré.")
-                .arg(entrees.UrlRecuperation));
+                .arg(Texte::citer(entrees.UrlRecuperation)));
     RequeteHttp recuperation;
     recuperation.url = adresseRecuperation;
     recuperation.objet = QStringLiteral("la récupération du devis");
@@ -173,18 +198,37 @@ ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& cli
 
     const QString project = Devis::lireProject(reponse);
     ElementsDevis elements;
+    std::optional<FichierRemplace> image;
     if (!project.isEmpty()) {
         if (!Devis::estNomDeFichierSimple(project))
             throw Erreur(
                 QStringLiteral("Le numéro de devis reçu « %1 » n’est pas utilisable comme nom de fichier. "
                                "Le devis n’a pas été récupéré.")
-                    .arg(project));
-        const ReponseHttp enregistrement = client1.envoyer(Plateforme::requeteGet(
+                    .arg(Texte::citer(project)));
+        ReponseHttp enregistrement = client1.envoyer(Plateforme::requeteGet(
             entrees.acces, Plateforme::cheminEnregistrement(project),
-            QStringLiteral("la lecture de l’enregistrement de devis %1").arg(project)));
-        elements = Devis::convertirEnregistrement(Texte::versUtf8(enregistrement.texte()),
-                                                  Devis::cheminImage(entrees.FichierTemp, project));
+            QStringLiteral("la lecture de l’enregistrement de devis %1").arg(Texte::citer(project))));
+        Devis::EnregistrementLu lu = Devis::lireEnregistrement(
+            Texte::corpsHttpEnUtf8(std::move(enregistrement.corps), enregistrement.typeContenu));
+        elements = std::move(lu.elements);
+        if (lu.image) {
+            const QString chemin = Devis::cheminImage(entrees.FichierTemp, project);
+            image.emplace(chemin, Devis::ObjetImage);
+            Image::ecrireBitmap(*lu.image, *image);
+            image->terminer();
+            elements.Image = chemin;
+        }
     }
-    Devis::documentDevis(reponse, elements).ecrire(entrees.FichierTemp);
+    // Both files complete on the disk before either replaces its predecessor.
+    FichierRemplace resultat = Devis::documentDevis(reponse, elements).preparer(entrees.FichierTemp);
+    if (image)
+        image->valider();
+    try {
+        resultat.valider();
+    } catch (const Erreur&) {
+        if (image)
+            QFile::remove(elements.Image);
+        throw;
+    }
     return elements;
 }

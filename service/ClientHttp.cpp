@@ -2,6 +2,7 @@
 
 #include "base/ConstantesConstruction.h"
 #include "base/Erreur.h"
+#include "base/Limites.h"
 #include "base/Texte.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,9 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+#include <algorithm>
+#include <deque>
 
 namespace Http {
 
@@ -29,10 +33,8 @@ bool memeOrigine(const QUrl& a, const QUrl& b)
                b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-QString cause(QNetworkReply::NetworkError code, bool delaiDepasse, int delaiMs)
+QString cause(QNetworkReply::NetworkError code)
 {
-    if (delaiDepasse)
-        return QStringLiteral("aucune réponse du serveur depuis %1 s").arg(delaiMs / 1000.0, 0, 'f', 1);
     switch (code) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("connexion refusée");
@@ -54,10 +56,130 @@ QString cause(QNetworkReply::NetworkError code, bool delaiDepasse, int delaiMs)
 [[noreturn]] void echouer(const RequeteHttp& requete, const QString& detail)
 {
     const QString objet = requete.objet.isEmpty() ? QStringLiteral("la requête") : requete.objet;
-    throw Erreur(
-        QStringLiteral("Échec de %1.\n%2 %3 : %4.")
-            .arg(objet, QString::fromLatin1(requete.methode), Http::adresseAffichable(requete.url), detail));
+    throw Erreur(QStringLiteral("Échec de %1.\n%2 %3 : %4.")
+                     .arg(objet, QString::fromLatin1(requete.methode),
+                          Texte::citer(Http::adresseAffichable(requete.url)), detail));
 }
+
+// Receives one answer in a local loop: the body is read as it comes into one buffer,
+// silence and a transfer too slow to ever finish end it like a time-out, and an
+// answer larger than allowed is stopped at once.
+class Reception : public QObject
+{
+public:
+    enum class Fin
+    {
+        Complete,
+        Silence,
+        TropLente,
+        TropGrande
+    };
+
+    Reception(QNetworkReply* reponse, int delaiMs, qint64 tailleMax, qint64 debitMin)
+        : m_reponse(reponse), m_delaiMs(delaiMs), m_tailleMax(tailleMax), m_debitMin(debitMin)
+    {
+        m_silence.setSingleShot(true);
+        m_silence.setTimerType(Qt::PreciseTimer);
+        m_silence.setInterval(delaiMs);
+        connect(&m_silence, &QTimer::timeout, this, [this] { arreter(Fin::Silence); });
+        m_cadence.setInterval(std::clamp(delaiMs / 10, 50, 1000));
+        connect(&m_cadence, &QTimer::timeout, this, &Reception::mesurerDebit);
+        connect(reponse, &QNetworkReply::metaDataChanged, this, &Reception::enTetes);
+        connect(reponse, &QNetworkReply::readyRead, this, &Reception::lire);
+        connect(reponse, &QNetworkReply::uploadProgress, this, [this] { m_silence.start(); });
+        connect(reponse, &QNetworkReply::finished, &m_boucle, &QEventLoop::quit);
+    }
+
+    Fin attendre()
+    {
+        if (!m_reponse->isFinished()) {
+            m_chrono.start();
+            m_silence.start();
+            m_cadence.start();
+            m_boucle.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        if (m_fin == Fin::Complete)
+            lire();
+        return m_fin;
+    }
+
+    QByteArray corps;
+
+private:
+    void enTetes()
+    {
+        m_silence.start();
+        bool lu = false;
+        const qint64 annonce = m_reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lu);
+        if (lu && annonce > m_tailleMax)
+            arreter(Fin::TropGrande);
+        else if (lu && annonce > corps.capacity())
+            corps.reserve(annonce);
+    }
+
+    void lire()
+    {
+        if (m_fin != Fin::Complete)
+            return;
+        const qint64 disponible = m_reponse->bytesAvailable();
+        if (disponible <= 0)
+            return;
+        m_silence.start();
+        const qsizetype avant = corps.size();
+        if (avant + disponible > m_tailleMax) {
+            arreter(Fin::TropGrande);
+            return;
+        }
+        corps.resize(avant + disponible);
+        const qint64 lus = m_reponse->read(corps.data() + avant, disponible);
+        corps.resize(avant + std::max<qint64>(lus, 0));
+    }
+
+    // What arrived over the last time-out window must reach the minimum rate. A window
+    // with nothing at all is the silence time-out's to report.
+    void mesurerDebit()
+    {
+        const qint64 maintenant = m_chrono.elapsed();
+        const qint64 total = corps.size() + m_reponse->bytesAvailable();
+        m_mesures.push_back({maintenant, total});
+        if (maintenant < m_delaiMs)
+            return;
+        const qint64 debutFenetre = maintenant - m_delaiMs;
+        while (m_mesures.size() > 1 && m_mesures[1].instant <= debutFenetre)
+            m_mesures.pop_front();
+        const qint64 recus = total - m_mesures.front().octets;
+        if (recus > 0 && recus * 1000 < m_debitMin * m_delaiMs)
+            arreter(Fin::TropLente);
+    }
+
+    void arreter(Fin fin)
+    {
+        if (m_fin != Fin::Complete)
+            return;
+        m_fin = fin;
+        m_silence.stop();
+        m_cadence.stop();
+        m_reponse->abort();
+        m_boucle.quit();
+    }
+
+    struct Mesure
+    {
+        qint64 instant;
+        qint64 octets;
+    };
+
+    QNetworkReply* m_reponse;
+    int m_delaiMs;
+    qint64 m_tailleMax;
+    qint64 m_debitMin;
+    QEventLoop m_boucle;
+    QTimer m_silence;
+    QTimer m_cadence;
+    QElapsedTimer m_chrono;
+    std::deque<Mesure> m_mesures{{0, 0}};
+    Fin m_fin = Fin::Complete;
+};
 
 } // namespace
 
@@ -66,7 +188,9 @@ QString ReponseHttp::texte() const
     return Texte::decoderCorpsHttp(corps, typeContenu);
 }
 
-ClientHttp::ClientHttp(QObject* parent) : QObject(parent), m_acces(this), m_delaiMs(Constantes::DelaiReseauMs)
+ClientHttp::ClientHttp(QObject* parent)
+    : QObject(parent), m_acces(this), m_delaiMs(Constantes::DelaiReseauMs),
+      m_tailleMax(Limites::TailleMaxReponse), m_debitMin(Limites::DebitMinOctetsParSeconde)
 {
     // Cookies live with the client, that is with its dialog.
     m_acces.setCookieJar(new QNetworkCookieJar(&m_acces));
@@ -92,7 +216,7 @@ ReponseHttp ClientHttp::envoyer(const RequeteHttp& requete)
         const QUrl cible = reponse.emplacement;
         if (courante.url.scheme() == QLatin1String("https") && cible.scheme() != QLatin1String("https"))
             echouer(courante, QStringLiteral("redirection refusée vers une adresse non sécurisée (%1)")
-                                  .arg(Http::adresseAffichable(cible)));
+                                  .arg(Texte::citer(Http::adresseAffichable(cible))));
         if (!memeOrigine(courante.url, cible))
             courante.entetes.removeIf([](const EnTeteHttp& e) { return e.confidentiel; });
         // As browsers do: 303, and 301/302 after a POST, continue as a GET without body.
@@ -116,22 +240,17 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
     demande.setRawHeader("User-Agent", Http::UserAgent);
     for (const EnTeteHttp& entete : requete.entetes)
         demande.setRawHeader(entete.nom, entete.valeur);
-    demande.setTransferTimeout(m_delaiMs);
     demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reponseQt = requete.methode == "GET"
                                    ? m_acces.get(demande)
                                    : m_acces.sendCustomRequest(demande, requete.methode, requete.corps);
-    QElapsedTimer chrono;
-    chrono.start();
-    QEventLoop attente;
-    connect(reponseQt, &QNetworkReply::finished, &attente, &QEventLoop::quit);
-    if (!reponseQt->isFinished())
-        attente.exec(QEventLoop::ExcludeUserInputEvents);
+    Reception reception(reponseQt, m_delaiMs, m_tailleMax, m_debitMin);
+    const Reception::Fin fin = reception.attendre();
 
     ReponseHttp reponse;
     reponse.statut = reponseQt->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reponse.corps = reponseQt->readAll();
+    reponse.corps = std::move(reception.corps);
     reponse.typeContenu = reponseQt->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (reponseQt->hasRawHeader("Location"))
         reponse.emplacement = requete.url.resolved(QUrl::fromEncoded(reponseQt->rawHeader("Location")));
@@ -140,6 +259,21 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
     const QByteArray raison = reponseQt->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     reponseQt->deleteLater();
 
+    switch (fin) {
+    case Reception::Fin::Complete:
+        break;
+    case Reception::Fin::Silence:
+        echouer(requete,
+                QStringLiteral("aucune réponse du serveur depuis %1 s").arg(m_delaiMs / 1000.0, 0, 'f', 1));
+    case Reception::Fin::TropLente:
+        echouer(requete,
+                QStringLiteral("réponse trop lente du serveur (moins de %1 octets par seconde pendant %2 s)")
+                    .arg(m_debitMin)
+                    .arg(m_delaiMs / 1000.0, 0, 'f', 1));
+    case Reception::Fin::TropGrande:
+        echouer(requete,
+                QStringLiteral("réponse trop volumineuse (plus de %1 Mo)").arg(m_tailleMax / (1024 * 1024)));
+    }
     if (reponse.statut >= 400) {
         QString detail = QStringLiteral("le serveur a répondu par le statut HTTP %1").arg(reponse.statut);
         if (!raison.isEmpty())
@@ -147,12 +281,8 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
         echouer(requete, detail);
     }
     // Content errors (a body cut short) come with a status: the status alone is not enough.
-    if (code != QNetworkReply::NoError) {
-        const bool delaiDepasse =
-            code == QNetworkReply::OperationCanceledError && chrono.elapsed() >= m_delaiMs - 50;
-        echouer(requete,
-                cause(code, delaiDepasse, m_delaiMs) + QStringLiteral(" [") + texteQt + QLatin1Char(']'));
-    }
+    if (code != QNetworkReply::NoError)
+        echouer(requete, cause(code) + QStringLiteral(" [") + texteQt + QLatin1Char(']'));
     if (reponse.statut == 0)
         echouer(requete, QStringLiteral("réponse sans statut HTTP"));
     return reponse;

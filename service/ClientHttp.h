@@ -38,9 +38,9 @@ struct ReponseHttp
 
 // One HTTP client per dialog: its own cookies for the dialog's life, redirects
 // followed by hand (credentials dropped across origins, https never downgraded),
-// a connect and inactivity time-out, and a wait that keeps the window painting
-// while no user input acts. A failed transfer or a status of 400 or more throws
-// Erreur with a French text naming the request.
+// an inactivity time-out with a minimum transfer rate, a bounded answer size, and a
+// wait that keeps the window painting while no user input acts. A failed transfer
+// or a status of 400 or more throws Erreur with a French text naming the request.
 class ClientHttp : public QObject
 {
     Q_OBJECT
@@ -52,6 +52,8 @@ public:
 
     void setDelaiMs(int delai) { m_delaiMs = delai; }
     int delaiMs() const { return m_delaiMs; }
+    void setTailleMax(qint64 octets) { m_tailleMax = octets; }
+    void setDebitMin(qint64 octetsParSeconde) { m_debitMin = octetsParSeconde; }
     QNetworkAccessManager& acces() { return m_acces; }
 
 private:
@@ -59,6 +61,8 @@ private:
 
     QNetworkAccessManager m_acces;
     int m_delaiMs;
+    qint64 m_tailleMax;
+    qint64 m_debitMin;
 };
 
 namespace Http {

@@ -1,15 +1,73 @@
 #include "service/DocumentResultat.h"
 
 #include "base/Erreur.h"
+#include "base/Limites.h"
 #include "base/Texte.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QList>
+#include <algorithm>
 #include <sstream>
 
 namespace {
 
 constexpr unsigned OptionsLecture = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+
+bool permisEnXml(char32_t point)
+{
+    return point == 0x9 || point == 0xA || point == 0xD || (point >= 0x20 && point <= 0xD7FF) ||
+           (point >= 0xE000 && point <= 0xFFFD) || (point >= 0x10000 && point <= 0x10FFFF);
+}
+
+// XML 1.0 cannot carry control characters (not even as &#7;), U+FFFE, U+FFFF or a
+// lone surrogate: each becomes U+FFFD, so that the file reads back under any
+// conforming parser. nullopt when the text is fine as it is.
+std::optional<QString> remplacerInterdits(const QString& texte)
+{
+    QList<uint> points = texte.toUcs4();
+    if (std::all_of(points.cbegin(), points.cend(), permisEnXml))
+        return std::nullopt;
+    for (uint& point : points)
+        if (!permisEnXml(point))
+            point = QChar::ReplacementCharacter;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+}
+
+std::optional<QString> remplacerInterdits(const char* utf8)
+{
+    // Plain ASCII text, the usual case, needs no decoding.
+    for (const char* c = utf8; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) >= 0x80)
+            return remplacerInterdits(QString::fromUtf8(utf8));
+    return std::nullopt;
+}
+
+// Walks the whole tree without recursion, replacing what XML 1.0 cannot carry in
+// every text, attribute value, comment and processing instruction; false when the
+// tree nests deeper than allowed.
+bool assainir(pugi::xml_node racine)
+{
+    int profondeur = 0;
+    pugi::xml_node noeud = racine.first_child();
+    while (noeud) {
+        if (const auto texte = remplacerInterdits(noeud.value()))
+            noeud.set_value(Texte::versUtf8(*texte).constData());
+        for (pugi::xml_attribute attribut : noeud.attributes())
+            if (const auto valeur = remplacerInterdits(attribut.value()))
+                attribut.set_value(Texte::versUtf8(*valeur).constData());
+        if (noeud.first_child()) {
+            if (++profondeur > Limites::ProfondeurMaxXml)
+                return false;
+            noeud = noeud.first_child();
+            continue;
+        }
+        while (!noeud.next_sibling() && noeud.parent() != racine) {
+            noeud = noeud.parent();
+            --profondeur;
+        }
+        noeud = noeud.next_sibling();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -22,6 +80,9 @@ DocumentResultat::DocumentResultat(const QByteArray& texteDepart)
         throw Erreur(QStringLiteral("Le document XML reçu est illisible : %1 (position %2).")
                          .arg(QString::fromUtf8(lu.description()))
                          .arg(lu.offset));
+    if (!assainir(m_document))
+        throw Erreur(QStringLiteral("Le document XML reçu est imbriqué sur plus de %1 niveaux.")
+                         .arg(Limites::ProfondeurMaxXml));
 }
 
 pugi::xml_node DocumentResultat::racine() const
@@ -32,8 +93,10 @@ pugi::xml_node DocumentResultat::racine() const
 pugi::xml_node DocumentResultat::ajouter(pugi::xml_node parent, const char* nom, const QString& texte)
 {
     pugi::xml_node element = parent.append_child(nom);
-    if (element && !texte.isEmpty())
-        element.text().set(Texte::versUtf8(texte).constData());
+    if (element && !texte.isEmpty()) {
+        const std::optional<QString> remplace = remplacerInterdits(texte);
+        element.text().set(Texte::versUtf8(remplace ? *remplace : texte).constData());
+    }
     return element;
 }
 
@@ -52,9 +115,17 @@ QByteArray DocumentResultat::serialiser() const
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
+FichierRemplace DocumentResultat::preparer(const QString& chemin) const
+{
+    FichierRemplace fichier(chemin, Resultat::ObjetFichierResultat);
+    fichier.ecrire(serialiser());
+    fichier.terminer();
+    return fichier;
+}
+
 void DocumentResultat::ecrire(const QString& chemin) const
 {
-    Resultat::ecrireAtomiquement(chemin, serialiser(), QStringLiteral("le fichier résultat"));
+    preparer(chemin).valider();
 }
 
 namespace Resultat {
@@ -70,20 +141,6 @@ DocumentResultat enveloppe(const char* etape, const QString& recordId, const QSt
         DocumentResultat::ajouter(element, "Libelle", libelle);
     }
     return document;
-}
-
-void ecrireAtomiquement(const QString& chemin, const QByteArray& octets, const QString& objet)
-{
-    QSaveFile fichier(chemin);
-    const auto echec = [&](const QString& raison) {
-        return Erreur(QStringLiteral("Impossible d’écrire %1 « %2 » : %3.").arg(objet, chemin, raison));
-    };
-    if (chemin.isEmpty())
-        throw echec(QStringLiteral("aucun chemin n’est donné"));
-    if (!fichier.open(QIODevice::WriteOnly))
-        throw echec(fichier.errorString());
-    if (fichier.write(octets) != octets.size() || !fichier.commit())
-        throw echec(fichier.errorString());
 }
 
 } // namespace Resultat

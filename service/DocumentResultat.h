@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/FichierRemplace.h"
+
 #include <QByteArray>
 #include <QString>
 #include <pugixml.hpp>
@@ -27,6 +29,10 @@ public:
     // Throws Erreur naming the file.
     void ecrire(const QString& chemin) const;
 
+    // The same, up to the last step: the new file is complete on the disk and
+    // replaces the old one when validated.
+    FichierRemplace preparer(const QString& chemin) const;
+
 private:
     pugi::xml_document m_document;
 };
@@ -37,7 +43,6 @@ namespace Resultat {
 DocumentResultat enveloppe(const char* etape, const QString& recordId, const QString& code,
                            const QString& libelle);
 
-// Writes bytes to chemin through a temporary file renamed over it; throws Erreur.
-void ecrireAtomiquement(const QString& chemin, const QByteArray& octets, const QString& objet);
+inline const QString ObjetFichierResultat = QStringLiteral("le fichier résultat");
 
 } // namespace Resultat

@@ -1,13 +1,13 @@
 #include "service/Json.h"
 
+#include "base/Limites.h"
 #include "base/Texte.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-const ValeurJson* ValeurJson::membre(QStringView nom) const
+const ValeurJson* ValeurJson::membre(QByteArrayView nom) const
 {
     if (type != Type::Objet)
         return nullptr;
@@ -17,32 +17,27 @@ const ValeurJson* ValeurJson::membre(QStringView nom) const
     return nullptr;
 }
 
-namespace Json {
-
 namespace {
 
-// Builds the tree from RapidJSON's SAX events, which give numbers as written.
+// Builds the tree from RapidJSON's SAX events, which give numbers as written and,
+// parsing in place, strings where they stand in the text.
 class Constructeur : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Constructeur>
 {
 public:
     bool Null() { return ajouter(ValeurJson{}); }
-    bool Bool(bool b)
-    {
-        return ajouter(
-            scalaire(ValeurJson::Type::Booleen, b ? QStringLiteral("true") : QStringLiteral("false")));
-    }
+    bool Bool(bool b) { return ajouter(scalaire(ValeurJson::Type::Booleen, b ? "true" : "false")); }
     bool RawNumber(const char* texte, rapidjson::SizeType longueur, bool)
     {
-        return ajouter(scalaire(ValeurJson::Type::Nombre, QString::fromUtf8(texte, longueur)));
+        return ajouter(scalaire(ValeurJson::Type::Nombre, QByteArrayView(texte, longueur)));
     }
     bool String(const char* texte, rapidjson::SizeType longueur, bool)
     {
-        return ajouter(scalaire(ValeurJson::Type::Chaine, QString::fromUtf8(texte, longueur)));
+        return ajouter(scalaire(ValeurJson::Type::Chaine, QByteArrayView(texte, longueur)));
     }
     bool StartObject() { return ouvrir(ValeurJson::Type::Objet); }
     bool Key(const char* texte, rapidjson::SizeType longueur, bool)
     {
-        m_cles.push_back(QString::fromUtf8(texte, longueur));
+        m_cles.emplace_back(texte, longueur);
         return true;
     }
     bool EndObject(rapidjson::SizeType) { return fermer(); }
@@ -52,15 +47,18 @@ public:
     ValeurJson racine;
 
 private:
-    static ValeurJson scalaire(ValeurJson::Type type, QString texte)
+    static ValeurJson scalaire(ValeurJson::Type type, QByteArrayView texte)
     {
         ValeurJson v;
         v.type = type;
-        v.scalaire = std::move(texte);
+        v.brut = texte;
         return v;
     }
     bool ouvrir(ValeurJson::Type type)
     {
+        // Deeper than any answer the platform writes: refused before it costs anything.
+        if (m_pile.size() >= static_cast<size_t>(Limites::ProfondeurMaxJson))
+            return false;
         ValeurJson v;
         v.type = type;
         m_pile.push_back(std::move(v));
@@ -80,7 +78,7 @@ private:
         }
         ValeurJson& parent = m_pile.back();
         if (parent.type == ValeurJson::Type::Objet) {
-            parent.membres.emplace_back(std::move(m_cles.back()), std::move(v));
+            parent.membres.emplace_back(m_cles.back(), std::move(v));
             m_cles.pop_back();
         } else {
             parent.elements.push_back(std::move(v));
@@ -89,28 +87,25 @@ private:
     }
 
     std::vector<ValeurJson> m_pile;
-    std::vector<QString> m_cles;
+    std::vector<QByteArrayView> m_cles;
 };
 
 void ecrire(rapidjson::Writer<rapidjson::StringBuffer>& w, const ValeurJson& v)
 {
+    const auto taille = [](QByteArrayView t) { return static_cast<rapidjson::SizeType>(t.size()); };
     switch (v.type) {
     case ValeurJson::Type::Null:
         w.Null();
         break;
     case ValeurJson::Type::Booleen:
-        w.Bool(v.scalaire == QLatin1String("true"));
+        w.Bool(v.brut == "true");
         break;
-    case ValeurJson::Type::Nombre: {
-        const QByteArray t = v.scalaire.toUtf8();
-        w.RawValue(t.constData(), static_cast<size_t>(t.size()), rapidjson::kNumberType);
+    case ValeurJson::Type::Nombre:
+        w.RawValue(v.brut.data(), static_cast<size_t>(v.brut.size()), rapidjson::kNumberType);
         break;
-    }
-    case ValeurJson::Type::Chaine: {
-        const QByteArray t = Texte::versUtf8(v.scalaire);
-        w.String(t.constData(), static_cast<rapidjson::SizeType>(t.size()));
+    case ValeurJson::Type::Chaine:
+        w.String(v.brut.data(), taille(v.brut));
         break;
-    }
     case ValeurJson::Type::Tableau:
         w.StartArray();
         for (const ValeurJson& e : v.elements)
@@ -120,8 +115,7 @@ void ecrire(rapidjson::Writer<rapidjson::StringBuffer>& w, const ValeurJson& v)
     case ValeurJson::Type::Objet:
         w.StartObject();
         for (const auto& [nom, valeur] : v.membres) {
-            const QByteArray n = Texte::versUtf8(nom);
-            w.Key(n.constData(), static_cast<rapidjson::SizeType>(n.size()));
+            w.Key(nom.data(), taille(nom));
             ecrire(w, valeur);
         }
         w.EndObject();
@@ -131,18 +125,38 @@ void ecrire(rapidjson::Writer<rapidjson::StringBuffer>& w, const ValeurJson& v)
 
 } // namespace
 
-std::optional<ValeurJson> analyser(const QByteArray& utf8)
+std::optional<DocumentJson> DocumentJson::analyser(QByteArray utf8)
 {
+    // Qt checks the encoding faster than the parser would, and the parser can then
+    // copy strings in place with its vector instructions.
+    if (!QByteArrayView(utf8).isValidUtf8())
+        return std::nullopt;
+    DocumentJson document;
+    document.m_texte = std::move(utf8);
+    // In place: the text is ours (detached here if it was shared) and stays put.
+    char* texte = document.m_texte.data();
+    rapidjson::InsituStringStream flux(texte);
     Constructeur constructeur;
     rapidjson::Reader lecteur;
-    rapidjson::MemoryStream flux(utf8.constData(), static_cast<size_t>(utf8.size()));
-    // Without kParseStopWhenDoneFlag anything but blanks after the value is an error.
+    // Iterative: no recursion, so no nesting can exhaust the stack. Without
+    // kParseStopWhenDoneFlag anything but blanks after the value is an error.
     constexpr unsigned options =
-        rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
-    if (lecteur.Parse<options>(flux, constructeur).IsError())
+        rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult resultat = lecteur.Parse<options>(flux, constructeur);
+    // A NUL inside the text ends the in-place stream early: that is no JSON either.
+    if (resultat.IsError() || flux.Tell() != static_cast<size_t>(document.m_texte.size()))
         return std::nullopt;
-    return std::move(constructeur.racine);
+    document.m_racine = std::move(constructeur.racine);
+    return document;
 }
+
+QByteArray DocumentJson::prendreTexte() &&
+{
+    m_racine = ValeurJson();
+    return std::move(m_texte);
+}
+
+namespace Json {
 
 QString texteBrut(const ValeurJson& valeur)
 {
@@ -152,7 +166,7 @@ QString texteBrut(const ValeurJson& valeur)
     case ValeurJson::Type::Booleen:
     case ValeurJson::Type::Nombre:
     case ValeurJson::Type::Chaine:
-        return valeur.scalaire;
+        return QString::fromUtf8(valeur.brut);
     case ValeurJson::Type::Tableau:
     case ValeurJson::Type::Objet:
         return texteJson(valeur);

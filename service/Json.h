@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 #include <optional>
 #include <utility>
 #include <vector>
 
 // A JSON value as the platform wrote it: numbers keep their text (12.50 stays
-// 12.50), members keep their order, duplicates included.
+// 12.50), members keep their order, duplicates included. Strings and numbers are
+// views into the text of their DocumentJson (UTF-8, escapes resolved); they are
+// decoded to QString only when read.
 struct ValeurJson
 {
     enum class Type
@@ -22,20 +24,39 @@ struct ValeurJson
     };
 
     Type type = Type::Null;
-    QString scalaire; // text of a boolean, number or string
+    QByteArrayView brut; // UTF-8 text of a boolean, number or string
     std::vector<ValeurJson> elements;
-    std::vector<std::pair<QString, ValeurJson>> membres;
+    std::vector<std::pair<QByteArrayView, ValeurJson>> membres;
 
     bool estObjet() const { return type == Type::Objet; }
     bool estTableau() const { return type == Type::Tableau; }
     // First member of that exact name, or nullptr (also when this is no object).
-    const ValeurJson* membre(QStringView nom) const;
+    const ValeurJson* membre(QByteArrayView nom) const;
+};
+
+// A JSON text read in place: the document keeps the text, its values point into it.
+class DocumentJson
+{
+public:
+    // nullopt when the text is not one well-formed JSON value in UTF-8, or nests
+    // deeper than Limites::ProfondeurMaxJson. Strings are unescaped inside the text
+    // itself, so a large answer is never copied.
+    static std::optional<DocumentJson> analyser(QByteArray utf8);
+
+    const ValeurJson& racine() const { return m_racine; }
+
+    // The text, for a last use in place (a Base64 member decoded where it stands);
+    // the values are no longer valid afterwards.
+    QByteArray prendreTexte() &&;
+
+private:
+    DocumentJson() = default;
+
+    QByteArray m_texte;
+    ValeurJson m_racine;
 };
 
 namespace Json {
-
-// nullopt when the text is not one well-formed JSON value in UTF-8.
-std::optional<ValeurJson> analyser(const QByteArray& utf8);
 
 // Plain text: a string without its quotes, a number as written, true/false/null as
 // those words; an object or array as its JSON text.

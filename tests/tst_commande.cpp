@@ -1,6 +1,6 @@
-#include "service/ClientHttp.h"
-#include "order/EnvoyerCommande.h"
 #include "base/Erreur.h"
+#include "order/EnvoyerCommande.h"
+#include "service/ClientHttp.h"
 #include "service/Json.h"
 #include "support/Fichiers.h"
 #include "support/Plateformes.h"
@@ -94,13 +94,14 @@ void TestCommande::corpsValeursVidesEtEchappees()
     EntreesCommande piege = entrees();
     piege.NumeroCommande = QStringLiteral(R"(42", "comment": "x)");
     piege.ReferenceCommande = QStringLiteral("Fenêtre \\ séjour \"Nord\"");
-    const std::optional<ValeurJson> lu = Json::analyser(corpsCommande(piege, horloge));
-    QVERIFY(lu && lu->estObjet());
+    const std::optional<DocumentJson> document = DocumentJson::analyser(corpsCommande(piege, horloge));
+    QVERIFY(document && document->racine().estObjet());
+    const ValeurJson* lu = &document->racine();
     QCOMPARE(lu->membres.size(), size_t(5));
-    QCOMPARE(Json::texteBrut(*lu->membre(u"documentNumber")),
+    QCOMPARE(Json::texteBrut(*lu->membre("documentNumber")),
              QStringLiteral("de(CALVENOR)") + piege.NumeroCommande);
-    QCOMPARE(Json::texteBrut(*lu->membre(u"documentTitle")), piege.ReferenceCommande);
-    QCOMPARE(Json::texteBrut(*lu->membre(u"comment")), QString());
+    QCOMPARE(Json::texteBrut(*lu->membre("documentTitle")), piege.ReferenceCommande);
+    QCOMPARE(Json::texteBrut(*lu->membre("comment")), QString());
     QVERIFY(corpsCommande(piege, horloge).contains("Fen\xC3\xAAtre"));
 }
 

@@ -33,9 +33,9 @@ private:
 
 namespace {
 
-ValeurJson produit(const QByteArray& json)
+DocumentJson produit(const QByteArray& json)
 {
-    return *Json::analyser(json);
+    return *DocumentJson::analyser(json);
 }
 
 QString png(int largeur, int hauteur)
@@ -58,12 +58,12 @@ void TestConversion::initTestCase()
 
 void TestConversion::detailExempleTravaille()
 {
-    const ValeurJson p = produit(R"({"descriptions":["Fenêtre deux vantaux","Seconde","Troisième"],
+    const DocumentJson p = produit(R"({"descriptions":["Fenêtre deux vantaux","Seconde","Troisième"],
         "dimension1":{"label":"Largeur","value":1200,"unit":"mm"},
         "dimension2":{"label":"Hauteur","value":1350,"unit":"mm"},
         "options":[{"name":"Option A"},{"name":"Option B"}],
         "optionDescriptions":["Texte A"],"informations":[]})");
-    QCOMPARE(Devis::composerDetail(p),
+    QCOMPARE(Devis::composerDetail(p.racine()),
              QStringLiteral("Fenêtre deux vantaux\n\nLargeur 1200 mm\nHauteur 1350 mm\n"
                             "Option A\nOption B\n\nTexte A\n\n\n"));
 }
@@ -92,7 +92,7 @@ void TestConversion::blocsDuDetail()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, detail);
-    QCOMPARE(Devis::composerDetail(produit(json)), detail);
+    QCOMPARE(Devis::composerDetail(produit(json).racine()), detail);
 }
 
 void TestConversion::elements_data()

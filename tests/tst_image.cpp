@@ -5,9 +5,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <png.h>
 
 class TestImage : public QObject
 {
@@ -21,6 +25,9 @@ private Q_SLOTS:
     void refus_data();
     void refus();
     void cheminVide();
+    void memesPixelsQueQt_data();
+    void memesPixelsQueQt();
+    void enTeteBitmap();
 
 private:
     static QString base64(const QImage& image, const char* format)
@@ -52,6 +59,61 @@ private:
         qToLittleEndian<quint16>(1, bmp.data() + 26);
         qToLittleEndian<quint16>(24, bmp.data() + 28);
         return QString::fromLatin1(bmp.toBase64());
+    }
+
+    // Pixels in every channel value, alpha included, so that rounding shows.
+    static QImage bruit(int largeur, int hauteur, QImage::Format format)
+    {
+        QImage image(largeur, hauteur, QImage::Format_ARGB32);
+        QRandomGenerator alea(42);
+        for (int y = 0; y < hauteur; ++y)
+            for (int x = 0; x < largeur; ++x)
+                image.setPixel(x, y, alea.generate());
+        return image.convertToFormat(format);
+    }
+    static QByteArray encoder(const QImage& image, const char* format, bool progressif = false)
+    {
+        QByteArray octets;
+        QBuffer tampon(&octets);
+        tampon.open(QIODevice::WriteOnly);
+        QImageWriter ecrivain(&tampon, format);
+        ecrivain.setProgressiveScanWrite(progressif);
+        ecrivain.write(image);
+        return octets;
+    }
+    // An interlaced (Adam7) RGBA PNG, which Qt cannot write.
+    static QByteArray pngEntrelace(const QImage& source)
+    {
+        const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
+        QByteArray octets;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(
+            png, &octets,
+            [](png_structp p, png_bytep d, size_t n) {
+                static_cast<QByteArray*>(png_get_io_ptr(p))
+                    ->append(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n));
+            },
+            nullptr);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()),
+                     static_cast<png_uint_32>(image.height()), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        std::vector<png_bytep> lignes;
+        for (int y = 0; y < image.height(); ++y)
+            lignes.push_back(const_cast<png_bytep>(image.constScanLine(y)));
+        png_set_rows(png, info, lignes.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return octets;
+    }
+    // What the program always produced: the picture drawn by Qt onto white.
+    static QImage surBlanc(const QByteArray& donnees)
+    {
+        const QImage image = QImage::fromData(donnees);
+        QImage reference(image.size(), QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        QPainter(&reference).drawImage(0, 0, image);
+        return reference;
     }
 
     QTemporaryDir m_dossier;
@@ -105,6 +167,11 @@ void TestImage::refus_data()
     QTest::newRow("caractere hors alphabet") << base64(dessin(4, 4), "PNG").insert(8, QLatin1Char('*'));
     QTest::newRow("non latin") << base64(dessin(4, 4), "PNG").insert(8, QChar(0x2019));
     QTest::newRow("image demesuree") << enTeteGeante();
+    // A PNG that announces 5000 x 5000 pixels in a few bytes: refused from its header.
+    QByteArray bombe = encoder(QImage(1, 1, QImage::Format_RGB32), "PNG");
+    qToBigEndian<quint32>(5000, bombe.data() + 16);
+    qToBigEndian<quint32>(5000, bombe.data() + 20);
+    QTest::newRow("bombe png") << QString::fromLatin1(bombe.toBase64());
 }
 
 void TestImage::refus()
@@ -122,6 +189,50 @@ void TestImage::cheminVide()
     QVERIFY(QDir::setCurrent(vide.path()));
     QVERIFY(!EnregistrerImage(QString(), base64(dessin(4, 4), "PNG")));
     QVERIFY(QDir(vide.path()).isEmpty());
+}
+
+void TestImage::memesPixelsQueQt_data()
+{
+    QTest::addColumn<QByteArray>("donnees");
+    QTest::newRow("png rvb") << encoder(bruit(61, 37, QImage::Format_RGB32), "PNG");
+    QTest::newRow("png transparent") << encoder(bruit(61, 37, QImage::Format_ARGB32), "PNG");
+    QTest::newRow("png palette") << encoder(bruit(33, 20, QImage::Format_Indexed8), "PNG");
+    QTest::newRow("png gris") << encoder(bruit(33, 20, QImage::Format_Grayscale8), "PNG");
+    QTest::newRow("png entrelace") << pngEntrelace(bruit(29, 17, QImage::Format_ARGB32));
+    QTest::newRow("jpeg") << encoder(bruit(64, 48, QImage::Format_RGB32), "JPEG");
+    QTest::newRow("jpeg progressif") << encoder(bruit(64, 48, QImage::Format_RGB32), "JPEG", true);
+    QTest::newRow("jpeg gris") << encoder(bruit(40, 30, QImage::Format_Grayscale8), "JPEG");
+    QTest::newRow("bmp") << encoder(bruit(17, 5, QImage::Format_RGB32), "BMP");
+}
+
+void TestImage::memesPixelsQueQt()
+{
+    QFETCH(QByteArray, donnees);
+    const QString chemin = m_dossier.filePath(QStringLiteral("pixels.bmp"));
+    QVERIFY(EnregistrerImage(chemin, QString::fromLatin1(donnees.toBase64())));
+    const QImage ecrite(chemin);
+    const QImage attendue = surBlanc(donnees);
+    QCOMPARE(ecrite.size(), attendue.size());
+    QCOMPARE(ecrite.convertToFormat(QImage::Format_RGB32), attendue);
+}
+
+void TestImage::enTeteBitmap()
+{
+    // 24 bits, bottom-up, rows padded to four bytes, 96 dpi.
+    const QString chemin = m_dossier.filePath(QStringLiteral("entete.bmp"));
+    QVERIFY(EnregistrerImage(chemin, base64(dessin(5, 3, QImage::Format_RGB32), "PNG")));
+    const QByteArray bmp = lireFichier(chemin);
+    const auto lire32 = [&bmp](int position) {
+        return qFromLittleEndian<qint32>(bmp.constData() + position);
+    };
+    QCOMPARE(bmp.size(), 54 + 16 * 3);
+    QCOMPARE(lire32(2), bmp.size());
+    QCOMPARE(lire32(10), 54);
+    QCOMPARE(lire32(18), 5);
+    QCOMPARE(lire32(22), 3);
+    QCOMPARE(qFromLittleEndian<quint16>(bmp.constData() + 28), quint16(24));
+    QCOMPARE(lire32(34), 16 * 3);
+    QCOMPARE(lire32(38), 3780);
 }
 
 QTEST_GUILESS_MAIN(TestImage)

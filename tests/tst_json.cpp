@@ -12,6 +12,7 @@ private Q_SLOTS:
     void ordreEtDoublons();
     void refus_data();
     void refus();
+    void enPlace();
     void echappement();
 };
 
@@ -43,22 +44,24 @@ void TestJson::deuxLectures()
     QFETCH(QByteArray, json);
     QFETCH(QString, brut);
     QFETCH(QString, enJson);
-    const std::optional<ValeurJson> valeur = Json::analyser(json);
-    QVERIFY(valeur);
-    QCOMPARE(Json::texteBrut(*valeur), brut);
-    QCOMPARE(Json::texteJson(*valeur), enJson);
+    const std::optional<DocumentJson> document = DocumentJson::analyser(json);
+    QVERIFY(document);
+    QCOMPARE(Json::texteBrut(document->racine()), brut);
+    QCOMPARE(Json::texteJson(document->racine()), enJson);
 }
 
 void TestJson::ordreEtDoublons()
 {
-    const std::optional<ValeurJson> v = Json::analyser(R"({"z":1,"errorCode":"A","m":null,"errorCode":"B"})");
-    QVERIFY(v && v->estObjet());
+    const std::optional<DocumentJson> document =
+        DocumentJson::analyser(R"({"z":1,"errorCode":"A","m":null,"errorCode":"B"})");
+    QVERIFY(document && document->racine().estObjet());
+    const ValeurJson* v = &document->racine();
     QCOMPARE(v->membres.size(), size_t(4));
-    QCOMPARE(v->membres[0].first, QStringLiteral("z"));
-    QCOMPARE(v->membres[3].first, QStringLiteral("errorCode"));
-    QCOMPARE(Json::texteBrut(*v->membre(u"errorCode")), QStringLiteral("A"));
-    QVERIFY(!v->membre(u"ErrorCode"));
-    QVERIFY(!v->membre(u"absent"));
+    QCOMPARE(v->membres[0].first, "z");
+    QCOMPARE(v->membres[3].first, "errorCode");
+    QCOMPARE(Json::texteBrut(*v->membre("errorCode")), QStringLiteral("A"));
+    QVERIFY(!v->membre("ErrorCode"));
+    QVERIFY(!v->membre("absent"));
 }
 
 void TestJson::refus_data()
@@ -69,12 +72,27 @@ void TestJson::refus_data()
     QTest::newRow("suite apres la valeur") << QByteArray("{} x");
     QTest::newRow("utf-8 invalide") << QByteArray("\"caf\xE9\"");
     QTest::newRow("virgule finale") << QByteArray("[1,]");
+    QTest::newRow("nul avant la suite") << QByteArray("{}\0{\"a\":1}", 10);
+    // Deeper than any answer: refused, and without exhausting the stack.
+    QTest::newRow("imbrication excessive") << QByteArray(65, '[') + QByteArray(65, ']');
+    QTest::newRow("imbrication demesuree") << QByteArray(1'000'000, '[') + QByteArray(1'000'000, ']');
 }
 
 void TestJson::refus()
 {
     QFETCH(QByteArray, json);
-    QVERIFY(!Json::analyser(json));
+    QVERIFY(!DocumentJson::analyser(json));
+}
+
+void TestJson::enPlace()
+{
+    // Escapes are resolved in the text itself; the string points into it.
+    const std::optional<DocumentJson> document = DocumentJson::analyser(R"({"v":"ab\/c\u00e9", "n": 12.50})");
+    QVERIFY(document);
+    QCOMPARE(Json::texteBrut(*document->racine().membre("v")), QStringLiteral("ab/cé"));
+    QCOMPARE(Json::texteBrut(*document->racine().membre("n")), QStringLiteral("12.50"));
+    // The deepest nesting allowed still reads.
+    QVERIFY(DocumentJson::analyser(QByteArray(64, '[') + QByteArray(64, ']')));
 }
 
 void TestJson::echappement()

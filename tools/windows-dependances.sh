@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Qt 6 (qtbase) and pugixml for 64-bit Windows once, from Debian's own source
-# packages, into a cache folder outside the repository; reused when present.
+# Builds Qt 6 (qtbase) and the libraries the program uses (pugixml, zlib, libpng,
+# libjpeg-turbo) for 64-bit Windows once, from Debian's own source packages, into a
+# cache folder outside the repository; reused when present.
 # Prints the cache folder. Needs root for the packages it installs.
 #   QUELT_WINDOWS_CACHE  the cache folder (default ~/.cache/configurateur-quelt/windows)
 set -euo pipefail
@@ -9,18 +10,19 @@ racine=$PWD
 cache=${QUELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/configurateur-quelt/windows}
 qt_version=6.4.2
 qt=$cache/qt-$qt_version-mingw-x64
-pugixml=$cache/pugixml-mingw-x64
+bibliotheques=$cache/bibliotheques-mingw-x64
 mkdir -p "$cache"
 
-paquets=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix ninja-build cmake
-         dpkg-dev qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool zip wine wine64 rapidjson-dev)
+paquets=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix ninja-build cmake nasm
+         dpkg-dev qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool zip wine wine64 rapidjson-dev
+         libsimpleini-dev)
 manquants=()
 for p in "${paquets[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
 done
 sources_deb=/etc/apt/sources.list.d/quelt-deb-src.sources
 besoin_sources=0
-{ [ -x "$qt/bin/qt-cmake" ] && [ -f "$pugixml/include/pugixml.hpp" ]; } || besoin_sources=1
+{ [ -x "$qt/bin/qt-cmake" ] && [ -f "$bibliotheques/lib/libjpeg.a" ]; } || besoin_sources=1
 if ((besoin_sources)) && ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   cat >"$sources_deb" <<'SRC'
 Types: deb-src
@@ -74,18 +76,50 @@ if [ ! -x "$qt/bin/qt-cmake" ]; then
   rm -rf "$travail"
 fi
 
-if [ ! -f "$pugixml/include/pugixml.hpp" ]; then
-  echo "windows: building pugixml for Windows into $pugixml"
-  travail=$cache/travail-pugixml
+# The other libraries, static, from their Debian source packages, into one prefix.
+construire() { # source package, marker file under the prefix, [cible=TARGET], then CMake options
+  local paquet=$1 marque=$2 cible=install
+  shift 2
+  case ${1:-} in cible=*) cible=${1#cible=}; shift ;; esac
+  [ -e "$bibliotheques/$marque" ] && return 0
+  echo "windows: building $paquet for Windows into $bibliotheques"
+  local travail=$cache/travail-$paquet
   rm -rf "$travail" && mkdir -p "$travail"
-  (cd "$travail" && apt-get source -q pugixml >/dev/null 2>&1)
-  source=$(find "$travail" -maxdepth 1 -type d -name 'pugixml-*' | head -n 1)
+  (cd "$travail" && apt-get source -q "$paquet" >"$cache/$paquet-source.log" 2>&1)
+  local source
+  source=$(find "$travail" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   cmake -G Ninja -S "$source" -B "$travail/build" \
     -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$pugixml" -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$travail/build" -j2 >/dev/null
-  cmake --install "$travail/build" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$bibliotheques" -DCMAKE_PREFIX_PATH="$bibliotheques" \
+    -DQUELT_WINDOWS_PREFIXES="$bibliotheques" "$@" >"$cache/$paquet-build.log" 2>&1 \
+    || { tail -n 30 "$cache/$paquet-build.log"; exit 1; }
+  if [ "$cible" = install ]; then
+    cmake --build "$travail/build" -j2 >>"$cache/$paquet-build.log" 2>&1 \
+      && cmake --install "$travail/build" >>"$cache/$paquet-build.log" 2>&1 \
+      || { tail -n 30 "$cache/$paquet-build.log"; exit 1; }
+  else
+    cmake --build "$travail/build" -j2 --target "$cible" >>"$cache/$paquet-build.log" 2>&1 \
+      || { tail -n 30 "$cache/$paquet-build.log"; exit 1; }
+    installer_a_la_main "$source" "$travail/build"
+  fi
   rm -rf "$travail"
-fi
+}
+construire pugixml include/pugixml.hpp -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF
+# Debian's zlib source leaves out the Windows resource file that its DLL target
+# needs: only the static library is built, and put in place here.
+installer_a_la_main() { # source, build folder
+  mkdir -p "$bibliotheques/lib" "$bibliotheques/include"
+  cp "$2/libzlibstatic.a" "$bibliotheques/lib/"
+  cp "$1/zlib.h" "$2/zconf.h" "$bibliotheques/include/"
+}
+construire zlib lib/libzlibstatic.a cible=zlibstatic
+construire libpng1.6 lib/libpng16.a -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DZLIB_LIBRARY="$bibliotheques/lib/libzlibstatic.a" -DZLIB_INCLUDE_DIR="$bibliotheques/include"
+construire libjpeg-turbo lib/libjpeg.a -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+# Header-only libraries: the Linux packages' headers serve as they are.
+mkdir -p "$bibliotheques/include"
+cp -u /usr/include/SimpleIni.h "$bibliotheques/include/"
+cp -ru /usr/include/rapidjson "$bibliotheques/include/"
+
 echo "windows: Qt for Windows in $qt"
-echo "windows: pugixml for Windows in $pugixml"
+echo "windows: libraries for Windows in $bibliotheques"
