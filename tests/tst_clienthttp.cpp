@@ -241,6 +241,8 @@ void TestClientHttp::connexionRefusee()
 
 void TestClientHttp::tls()
 {
+    if (Sandbox::externe())
+        QSKIP("needs a sandbox of its own with a certificate made here");
     QTemporaryDir dossier;
     const QString certificat = dossier.filePath(QStringLiteral("cert.pem"));
     const QString cle = dossier.filePath(QStringLiteral("cle.pem"));

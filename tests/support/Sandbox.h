@@ -16,6 +16,9 @@ public:
     ~Sandbox();
 
     bool demarre() const { return !m_url.isEmpty(); }
+    // True when the sandboxes are started outside the test (Windows tests under
+    // Wine): one with other options than the defaults is then not available.
+    static bool externe();
     QString url() const { return m_url; }
 
     void reinitialiser();
