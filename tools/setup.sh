@@ -8,6 +8,14 @@ packages=(
   libsimpleini-dev libpugixml-dev rapidjson-dev libcpp-httplib-dev libssl-dev libpng-dev libjpeg62-turbo-dev
   xvfb xauth xdotool x11-utils libx11-6 curl python3 openssl
   fonts-dejavu-core fonts-liberation2
+  # a real browser for the pricing page in the end-to-end tests
+  chromium chromium-driver python3-selenium
+  # fuzzing and sanitizers (clang's libFuzzer, ASan, UBSan)
+  clang libclang-rt-14-dev
+  # the Debian package
+  dpkg-dev file
+  # screenshots and the benchmark's reference conversion
+  imagemagick
 )
 
 missing=()
