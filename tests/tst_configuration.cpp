@@ -1,4 +1,5 @@
 #include "base/Configuration.h"
+#include "base/Erreur.h"
 #include "support/Fichiers.h"
 
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void lecture();
     void fichierAbsentOuDossier();
     void secondeLectureApresDisparition();
+    void bornes_data();
+    void bornes();
 
 private:
     QTemporaryDir m_dossier;
@@ -152,6 +155,39 @@ void TestConfiguration::secondeLectureApresDisparition()
     QCOMPARE(lireFichierConfiguration(chemin)->Version, QStringLiteral("3"));
     QVERIFY(QFile::remove(chemin));
     QVERIFY(!lireFichierConfiguration(chemin));
+}
+
+void TestConfiguration::bornes_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("valeur a la limite") << "[Commande]\nReference=" + QByteArray(2048, 'r') + '\n'
+                                        << QString();
+    QTest::newRow("valeur trop longue")
+        << "[Commande]\nReference=" + QByteArray(2049, 'r') + '\n'
+        << QStringLiteral("La valeur Reference de la section [Commande] du fichier de "
+                          "configuration est trop longue : 2049 caractères, 2048 "
+                          "au plus.");
+    // Another key may be long: only the nine values are read.
+    QTest::newRow("autre cle longue") << "[Hote]\nDonnees=" + QByteArray(500000, 'd') + '\n' << QString();
+    QTest::newRow("fichier trop grand")
+        << QByteArray(1024 * 1024 + 1, '\n')
+        << QStringLiteral("est trop volumineux : 1048577 octets, 1048576 au plus.");
+}
+
+void TestConfiguration::bornes()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(QString, attendu);
+    const QString chemin = m_dossier.filePath(QStringLiteral("bornes.ini"));
+    ecrireFichier(chemin, contenu);
+    try {
+        const std::optional<Configuration> lue = lireFichierConfiguration(chemin);
+        QVERIFY2(attendu.isEmpty(), "the file must be refused");
+        QVERIFY(lue);
+    } catch (const Erreur& erreur) {
+        QVERIFY2(!attendu.isEmpty() && erreur.texte().contains(attendu), qPrintable(erreur.texte()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

@@ -39,4 +39,25 @@ verifier "unknown mode: exits by itself with 0" test "$CODE" = 0
 verifier "unknown mode: well under 2 s (${duree_ms} ms)" test "$duree_ms" -lt 2000
 verifier "unknown mode: result file untouched" test "$(cat "$resultat")" = ancien
 
+# Without a display: no window can open, the program still ends with 0 and says why.
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$PROGRAMME" "$resultat" "$TRAVAIL/inconnu.ini" 2>"$TRAVAIL/sans-affichage.err"
+code=$?
+verifier "no display: exit 0" test "$code" = 0
+verifier "no display: a reason on the error output" grep -q "l’interface n’a pas pu démarrer" "$TRAVAIL/sans-affichage.err"
+verifier "no display: result file untouched" test "$(cat "$resultat")" = ancien
+
+# A value past its bound: the message, then the program ends without any dialog.
+ecrire_config "$TRAVAIL/long.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=commande" \
+  "[Commande]" "Reference=$(head -c 3000 /dev/zero | tr '\0' r)"
+lancer "$resultat" "$TRAVAIL/long.ini"
+pid=$PID
+fenetre=$(attendre_fenetre "$TITRE_MESSAGES" 10)
+verifier "value too long: a message window opens" test -n "$fenetre"
+sleep 0.8
+verifier "value too long: no order dialog" test -z "$(xdotool search --onlyvisible --name 'Commande$' 2>/dev/null)"
+[ -n "$fenetre" ] && presser_entree "$fenetre"
+attendre_fin "$pid" 10
+verifier "value too long: exit 0" test "$CODE" = 0
+verifier "value too long: result file untouched" test "$(cat "$resultat")" = ancien
+
 bilan
