@@ -48,9 +48,9 @@ IssueEtape lireReponseVerification(const ReponseHttp& reponse, const QString& re
         if (!element.estObjet())
             throw Erreur(QStringLiteral("La réponse de la plateforme à la demande de vérification contient "
                                         "un élément illisible."));
-        for (const auto& [nom, valeur] : element.membres)
-            if (nom == "errorCode")
-                issue.Code = Json::texteBrut(valeur);
+        for (const ValeurJson& membre : element.membres)
+            if (membre.nom == "errorCode")
+                issue.Code = Json::texteBrut(membre);
         appliquerTableErreurs(issue, recordId);
     }
     return issue;

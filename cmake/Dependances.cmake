@@ -18,7 +18,7 @@ target_include_directories(quelt_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_
 # SSE2 is part of every x86-64: strings are scanned 16 bytes at a time. Those reads
 # may run past the end of a buffer within its last 16 bytes, which AddressSanitizer
 # reports, so sanitized builds go without.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT QUELT_SANITIZERS)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT QUELT_SANITIZERS AND NOT QUELT_FUZZ)
   target_compile_definitions(quelt_rapidjson INTERFACE RAPIDJSON_SSE2)
 endif()
 add_library(quelt::rapidjson ALIAS quelt_rapidjson)

@@ -37,9 +37,12 @@ SessionPasserelle demanderSession(const DemandeSession& demande, ClientHttp& cli
     RequeteHttp requete;
     requete.url = adresseJeton(demande);
     requete.objet = QStringLiteral("la demande de session au service de connexion");
-    const ReponseHttp reponse = client.envoyer(requete);
+    return lireSession(client.envoyer(requete).corps);
+}
 
-    const DocumentResultat document(reponse.corps);
+SessionPasserelle lireSession(const QByteArray& reponse)
+{
+    const DocumentResultat document(reponse);
     const pugi::xml_node racine = document.racine();
     if (!racine)
         throw Erreur(QStringLiteral("La réponse du service de connexion n’a pas d’élément Configurateur."));

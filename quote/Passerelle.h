@@ -38,6 +38,10 @@ QUrl adresseJeton(const DemandeSession& demande);
 // fails or the answer is not an XML document with a Configurateur root.
 SessionPasserelle demanderSession(const DemandeSession& demande, ClientHttp& client);
 
+// The token service's answer: Jeton, UrlConnexion, UrlRecuperation under the
+// Configurateur root, absent ones empty. Throws Erreur as demanderSession does.
+SessionPasserelle lireSession(const QByteArray& reponse);
+
 inline const QString LigneSessionManquante =
     QStringLiteral("L'information de connexion n'a pas été obtenue.");
 

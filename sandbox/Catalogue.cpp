@@ -130,21 +130,25 @@ const Option* optionParNom(const std::string& nom)
     return chercher(options(), &Option::nom, nom);
 }
 
-std::string verifier(const Saisie& saisie)
+std::vector<Probleme> verifier(const Saisie& saisie)
 {
+    std::vector<Probleme> problemes;
     if (produitParCode(saisie.produit) == nullptr)
-        return "Choisissez un produit de la liste.";
+        problemes.push_back({"produit", "Choisissez un produit de la liste."});
     const auto horsLimites = [](int mm) { return mm < DimensionMin || mm > DimensionMax; };
-    if (horsLimites(saisie.largeur) || horsLimites(saisie.hauteur)) {
-        return "La largeur et la hauteur doivent être comprises entre " + std::to_string(DimensionMin) +
-               " et " + std::to_string(DimensionMax) + " mm.";
-    }
+    const std::string limites = " doit être un nombre entier de " + std::to_string(DimensionMin) + " à " +
+                                std::to_string(DimensionMax) + " mm.";
+    if (horsLimites(saisie.largeur))
+        problemes.push_back({"largeur", "La largeur" + limites});
+    if (horsLimites(saisie.hauteur))
+        problemes.push_back({"hauteur", "La hauteur" + limites});
     if (saisie.quantite < 1 || saisie.quantite > QuantiteMax)
-        return "La quantité doit être comprise entre 1 et " + std::to_string(QuantiteMax) + ".";
+        problemes.push_back({"quantite", "La quantité doit être un nombre entier de 1 à " +
+                                             std::to_string(QuantiteMax) + "."});
     for (const std::string& code : saisie.options)
         if (optionParCode(code) == nullptr)
-            return "Option inconnue : " + code + ".";
-    return {};
+            problemes.push_back({"options", "Option inconnue : " + code + "."});
+    return problemes;
 }
 
 Prix chiffrer(const Saisie& saisie)

@@ -41,6 +41,8 @@ const Option* optionParNom(const std::string& nom);
 inline constexpr int DimensionMin = 300;  // mm
 inline constexpr int DimensionMax = 4000; // mm
 inline constexpr int QuantiteMax = 99;
+// A number field that held no whole number: out of every range, and shown empty.
+inline constexpr int Illisible = -1;
 
 // A quote as the user fills it in on the pricing page.
 struct Saisie
@@ -53,8 +55,16 @@ struct Saisie
     std::vector<std::string> options;  // option codes
 };
 
-// Empty when the quote can be priced, else what is wrong, in French.
-std::string verifier(const Saisie& saisie);
+// A field the user must correct: its form name and what is wrong with it, in French.
+struct Probleme
+{
+    std::string champ;
+    std::string message;
+};
+
+// Every field that keeps the quote from being priced, in the page's order, so the
+// user corrects them all at once; empty when it can be priced.
+std::vector<Probleme> verifier(const Saisie& saisie);
 
 struct Prix
 {

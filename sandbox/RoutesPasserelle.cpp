@@ -119,9 +119,9 @@ void enregistrerChiffrage(const Requete& req, Reponse& res, Etat& etat, const Op
 
     Catalogue::Saisie saisie;
     saisie.produit = valeur(p, "produit").value_or("");
-    saisie.largeur = entier(p, "largeur").value_or(0);
-    saisie.hauteur = entier(p, "hauteur").value_or(0);
-    saisie.quantite = entier(p, "quantite").value_or(0);
+    saisie.largeur = entier(p, "largeur").value_or(Catalogue::Illisible);
+    saisie.hauteur = entier(p, "hauteur").value_or(Catalogue::Illisible);
+    saisie.quantite = entier(p, "quantite").value_or(Catalogue::Illisible);
     const std::string repere =
         QString::fromStdString(valeur(p, "repere").value_or("")).trimmed().toStdString();
     if (!repere.empty())
@@ -136,9 +136,9 @@ void enregistrerChiffrage(const Requete& req, Reponse& res, Etat& etat, const Op
         return;
     }
     const std::string misAJour = session->recordCourant();
-    if (const std::string probleme = Catalogue::verifier(saisie); !probleme.empty()) {
+    if (const auto problemes = Catalogue::verifier(saisie); !problemes.empty()) {
         repondrePage(res, 400,
-                     PagePrix::formulaire(session->jeton, session->marque, saisie, misAJour, probleme));
+                     PagePrix::formulaire(session->jeton, session->marque, saisie, misAJour, problemes));
         return;
     }
 

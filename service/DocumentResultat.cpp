@@ -49,6 +49,14 @@ bool assainir(pugi::xml_node racine)
     int profondeur = 0;
     pugi::xml_node noeud = racine.first_child();
     while (noeud) {
+        // Text the parser must not normalise: a CDATA section's line ends would not read
+        // back, an escaped text's do (see serialiser).
+        if (noeud.type() == pugi::node_cdata) {
+            pugi::xml_node texte = noeud.parent().insert_child_before(pugi::node_pcdata, noeud);
+            texte.set_value(noeud.value());
+            noeud.parent().remove_child(noeud);
+            noeud = texte;
+        }
         if (const auto texte = remplacerInterdits(noeud.value()))
             noeud.set_value(Texte::versUtf8(*texte).constData());
         for (pugi::xml_attribute attribut : noeud.attributes())
@@ -107,7 +115,16 @@ QByteArray DocumentResultat::serialiser() const
     for (pugi::xml_node noeud : m_document.children()) {
         if (noeud.type() == pugi::node_declaration)
             continue;
-        noeud.print(flux, "", pugi::format_raw, pugi::encoding_utf8);
+        std::ostringstream texte;
+        noeud.print(texte, "", pugi::format_raw, pugi::encoding_utf8);
+        // A carriage return inside a text would read back as a line feed: it goes out
+        // as a reference. The document's own line ends are added here, outside.
+        for (const char c : texte.str()) {
+            if (c == '\r')
+                flux << "&#13;";
+            else
+                flux << c;
+        }
         flux << "\r\n";
     }
     const std::string utf8 = flux.str();

@@ -7,12 +7,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-const ValeurJson* ValeurJson::membre(QByteArrayView nom) const
+const ValeurJson* ValeurJson::membre(QByteArrayView nomCherche) const
 {
     if (type != Type::Objet)
         return nullptr;
-    for (const auto& [nomMembre, valeur] : membres)
-        if (nomMembre == nom)
+    for (const ValeurJson& valeur : membres)
+        if (valeur.nom == nomCherche)
             return &valeur;
     return nullptr;
 }
@@ -78,7 +78,8 @@ private:
         }
         ValeurJson& parent = m_pile.back();
         if (parent.type == ValeurJson::Type::Objet) {
-            parent.membres.emplace_back(m_cles.back(), std::move(v));
+            v.nom = m_cles.back();
+            parent.membres.push_back(std::move(v));
             m_cles.pop_back();
         } else {
             parent.elements.push_back(std::move(v));
@@ -114,9 +115,9 @@ void ecrire(rapidjson::Writer<rapidjson::StringBuffer>& w, const ValeurJson& v)
         break;
     case ValeurJson::Type::Objet:
         w.StartObject();
-        for (const auto& [nom, valeur] : v.membres) {
-            w.Key(nom.data(), taille(nom));
-            ecrire(w, valeur);
+        for (const ValeurJson& membre : v.membres) {
+            w.Key(membre.nom.data(), taille(membre.nom));
+            ecrire(w, membre);
         }
         w.EndObject();
         break;

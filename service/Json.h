@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <optional>
-#include <utility>
 #include <vector>
 
 // A JSON value as the platform wrote it: numbers keep their text (12.50 stays
@@ -25,13 +24,14 @@ struct ValeurJson
 
     Type type = Type::Null;
     QByteArrayView brut; // UTF-8 text of a boolean, number or string
+    QByteArrayView nom;  // the member's name, for a value in an object's membres
     std::vector<ValeurJson> elements;
-    std::vector<std::pair<QByteArrayView, ValeurJson>> membres;
+    std::vector<ValeurJson> membres;
 
     bool estObjet() const { return type == Type::Objet; }
     bool estTableau() const { return type == Type::Tableau; }
     // First member of that exact name, or nullptr (also when this is no object).
-    const ValeurJson* membre(QByteArrayView nom) const;
+    const ValeurJson* membre(QByteArrayView nomCherche) const;
 };
 
 // A JSON text read in place: the document keeps the text, its values point into it.

@@ -1,10 +1,12 @@
-#include "service/DocumentResultat.h"
 #include "base/Erreur.h"
 #include "base/Texte.h"
+#include "service/DocumentResultat.h"
 #include "support/Fichiers.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 class TestDocumentResultat : public QObject
 {
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void reponseIllisible();
     void ecritureRemplaceOuEchoue();
     void texteLatin1();
+    void relectureStricte_data();
+    void relectureStricte();
 
 private:
     QTemporaryDir m_dossier;
@@ -139,6 +143,43 @@ void TestDocumentResultat::texteLatin1()
     QCOMPARE(Texte::decoderCorpsHttp("caf\xE9", "text/xml; charset=ISO-8859-1"), QStringLiteral("café"));
     QCOMPARE(Texte::decoderCorpsHttp("caf\xC3\xA9", "application/json"), QStringLiteral("café"));
     QCOMPARE(Texte::decoderCorpsHttp("l\x92\xE9t\xE9", QByteArray()), QStringLiteral("l’été"));
+}
+
+void TestDocumentResultat::relectureStricte_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QString>("relu");
+    const QString remplace(QChar::ReplacementCharacter);
+    QTest::newRow("retours chariot") << QStringLiteral("a\rb\r\nc\n") << QStringLiteral("a\rb\r\nc\n");
+    QTest::newRow("controles") << QStringLiteral("x\x07y\x0Bz") + QChar(0)
+                               << QStringLiteral("x") + remplace + QStringLiteral("y") + remplace +
+                                      QStringLiteral("z") + remplace;
+    QTest::newRow("non-caracteres") << QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF)
+                                    << QStringLiteral("a") + remplace + remplace;
+    QTest::newRow("blancs seuls") << QStringLiteral(" \t ") << QStringLiteral(" \t ");
+}
+
+// A conforming XML 1.0 reader takes the file and gives back the text that was meant.
+void TestDocumentResultat::relectureStricte()
+{
+    QFETCH(QString, texte);
+    QFETCH(QString, relu);
+    // The start text too: a retrieval answer with a reference XML 1.0 forbids and CDATA.
+    DocumentResultat document(
+        "<Configurateur><Jeton>a&#7;b</Jeton><Passerelle><![CDATA[x\r\ny]]></Passerelle>"
+        "</Configurateur>");
+    DocumentResultat::ajouter(document.racine(), "Libelle", texte);
+    QXmlStreamReader lecteur(document.serialiser());
+    QMap<QString, QString> textes;
+    while (!lecteur.atEnd())
+        if (lecteur.readNext() == QXmlStreamReader::StartElement &&
+            lecteur.name() != QLatin1String("Configurateur"))
+            textes.insert(lecteur.name().toString(), lecteur.readElementText());
+    QVERIFY2(!lecteur.hasError(), qPrintable(lecteur.errorString()));
+    QCOMPARE(textes.value(QStringLiteral("Libelle")), relu);
+    QCOMPARE(textes.value(QStringLiteral("Jeton")),
+             QStringLiteral("a") + QChar(QChar::ReplacementCharacter) + QStringLiteral("b"));
+    QCOMPARE(textes.value(QStringLiteral("Passerelle")), QStringLiteral("x\ny"));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentResultat)

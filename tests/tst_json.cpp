@@ -57,8 +57,8 @@ void TestJson::ordreEtDoublons()
     QVERIFY(document && document->racine().estObjet());
     const ValeurJson* v = &document->racine();
     QCOMPARE(v->membres.size(), size_t(4));
-    QCOMPARE(v->membres[0].first, "z");
-    QCOMPARE(v->membres[3].first, "errorCode");
+    QCOMPARE(v->membres[0].nom, "z");
+    QCOMPARE(v->membres[3].nom, "errorCode");
     QCOMPARE(Json::texteBrut(*v->membre("errorCode")), QStringLiteral("A"));
     QVERIFY(!v->membre("ErrorCode"));
     QVERIFY(!v->membre("absent"));

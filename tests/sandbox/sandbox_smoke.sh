@@ -216,7 +216,15 @@ check "retrieval before pricing: empty Project" test "$(status "$R" "$URL/recupe
 check "retrieval: ISO-8859-1 XML" has "$R" "^<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Configurateur><Jeton>$TOKEN</Jeton><Passerelle>olka</Passerelle><Project></Project></Configurateur>$"
 check "retrieval: unknown token 404" test "$(status "$R" "$URL/recuperation?jeton=nope")" = 404
 check "page: 200" test "$(status "$R" "$URL/chiffrage?jeton=$TOKEN")" = 200
-check "page: HTML form" bash -c "grep -q '<form method=\"post\" action=\"/chiffrage\">' $R && grep -q 'Valider le chiffrage' $R && grep -q 'name=\"produit\"' $R"
+check "page: HTML form" bash -c "grep -q '<form method=\"post\" action=\"/chiffrage\"[ >]' $R && grep -q 'Valider le chiffrage' $R && grep -q 'name=\"produit\"' $R"
+check "page: every field has its label" python3 - "$R" <<'PYTHON'
+import re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+champs = re.findall(r'<(?:input|select)(?![^>]*type="hidden")[^>]*\bid="([^"]+)"', page)
+assert len(champs) == 9, champs  # product, three numbers, location, four options
+assert all(f'<label for="{c}">' in page for c in champs), champs
+assert "role=\"alert\"" not in page
+PYTHON
 check "page: unknown token 404" test "$(status "$R" "$URL/chiffrage?jeton=nope")" = 404
 check "page: update pre-filled" bash -c "${C[*]@Q} '$URL/chiffrage?jeton=$UPDATE' | grep -q 'value=\"Salon\"'"
 check "pricing: 200" test "$(status "$R" --data-urlencode "jeton=$TOKEN" --data produit=fenetre-pvc \
@@ -229,6 +237,16 @@ check "retrieval after pricing: Project" bash -c "${C[*]@Q} '$URL/recuperation?j
 check "priced record" has "$R" '"location":"Séjour","product":{"name":"Fenêtre PVC","quantity":2,'
 check "priced record: two prices" bash -c "grep -q '\"totalPurchaseBasePrice\":[0-9]*\.[0-9][0-9],\"totalPurchasePrice\":[0-9]*\.[0-9][0-9],' $R"
 check "pricing: bad size 400" test "$(status "$R" --data "jeton=$TOKEN&produit=fenetre-pvc&largeur=5&hauteur=1500&quantite=1" "$URL/chiffrage")" = 400
+check "pricing: two wrong fields, 400" test "$(status "$R" --data "jeton=$TOKEN&produit=fenetre-pvc&largeur=5&hauteur=1500&quantite=100" "$URL/chiffrage")" = 400
+check "pricing: both reported at once in an alert" python3 - "$R" <<'PYTHON'
+import re, sys
+page = open(sys.argv[1], encoding="utf-8").read()
+bandeau = re.search(r'<div class="erreur" id="erreurs" role="alert">(.*?)</div>', page, re.S).group(1)
+assert re.findall(r'<li><a href="#(\w+)">', bandeau) == ["largeur", "quantite"], bandeau
+assert 'id="largeur" name="largeur" required min="300" max="4000" value="5" aria-invalid="true"' in page
+assert 'id="hauteur" name="hauteur" required min="300" max="4000" value="1500">' in page
+assert 'name="jeton" value="' in page and '<option value="fenetre-pvc" data-largeur="1200" data-hauteur="1350" selected>' in page
+PYTHON
 status "$R" --data "jeton=$UPDATE&produit=volet-roulant&largeur=900&hauteur=1200&quantite=1" "$URL/chiffrage" >/dev/null
 check "pricing an update keeps the record id" bash -c "${C[*]@Q} '$URL/recuperation?jeton=$UPDATE' | grep -q '<Project>4711</Project>'"
 
