@@ -3,6 +3,7 @@
 #include "service/ClientHttp.h"
 #include "base/ConstantesConstruction.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 
@@ -59,6 +60,10 @@ void FicheEtapeAutomatique::minuterieEchue()
 void FicheEtapeAutomatique::afficherStatut(const QString& texte)
 {
     m_lblInfos->setText(texte);
+    // The status line is the dialog's only news: assistive technology is told to
+    // read it out, not only that a label's text changed.
+    QAccessibleEvent annonce(m_lblInfos, QAccessible::Alert);
+    QAccessible::updateAccessibility(&annonce);
     m_lblInfos->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -136,6 +136,9 @@ FichierRemplace DocumentResultat::preparer(const QString& chemin) const
 {
     FichierRemplace fichier(chemin, Resultat::ObjetFichierResultat);
     fichier.ecrire(serialiser());
+    // The document is followed by one more line end: the file ends with an empty
+    // line, the layout hosts have always read.
+    fichier.ecrire("\r\n");
     fichier.terminer();
     return fichier;
 }

@@ -25,8 +25,8 @@ public:
     // The file's bytes: characters outside ISO-8859-1 as numeric references.
     QByteArray serialiser() const;
 
-    // Replaces the file atomically; a failed write leaves an earlier file whole.
-    // Throws Erreur naming the file.
+    // Replaces the file atomically with the serialised document and one more CR LF;
+    // a failed write leaves an earlier file whole. Throws Erreur naming the file.
     void ecrire(const QString& chemin) const;
 
     // The same, up to the last step: the new file is complete on the disk and

@@ -173,7 +173,7 @@ void TestCommande::envoiVuParLaPlateforme()
     QCOMPARE(lireFichier(m_resultat),
              QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Configurateur><Project>4711"
                         "</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle>"
-                        "</Commande></Configurateur>\r\n"));
+                        "</Commande></Configurateur>\r\n\r\n"));
     const QJsonArray journal = m_sandbox.journal();
     QCOMPARE(journal.size(), 1);
     const QByteArray corps = Sandbox::corps(journal.at(0).toObject());

@@ -32,7 +32,9 @@ void TestDocumentResultat::exempleCommande()
 {
     const QByteArray attendu = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                "<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code>"
-                               "<Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n";
+                               "<Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n"
+                               // The file ends with an empty line.
+                               "\r\n";
     const QString chemin = m_dossier.filePath(QStringLiteral("resultat.xml"));
     Resultat::enveloppe("Commande", QStringLiteral("4711"), QStringLiteral("REFERENCE"),
                         QStringLiteral("CDE-815"))

@@ -166,7 +166,7 @@ void TestVerification::issues()
              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Configurateur><Project>812</Project>"
              "<Verification>" +
                  element("Code", code) + element("Libelle", libelleFichier) +
-                 "</Verification></Configurateur>\r\n");
+                 "</Verification></Configurateur>\r\n\r\n");
 
     const QJsonArray journal = m_sandbox.journal();
     QCOMPARE(journal.size(), 2);

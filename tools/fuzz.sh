@@ -3,11 +3,16 @@
 # for a set time, starting from the seed corpus in fuzz/corpus/ and the inputs that
 # once crashed (fuzz/regressions/). Prints, per target, the executions and what was
 # found; exits non-zero on any finding (kept in build-fuzz/trouvailles/).
-# Usage: bash tools/fuzz.sh [SECONDS_PER_TARGET (default 20)] [TARGET...]
+# Usage: bash tools/fuzz.sh [SECONDS_PER_TARGET (default 20) | long] [TARGET...]
+#   long: 10 million executions or 20 minutes per target, whichever comes first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 duree=${1:-20}
 shift || true
+limite=(-max_total_time="$duree")
+if [ "$duree" = long ]; then
+  limite=(-runs=10000000 -max_total_time=1200)
+fi
 cibles=("$@")
 ((${#cibles[@]})) || cibles=(configuration passerelle enregistrement image verification commande resultat)
 
@@ -36,7 +41,7 @@ for cible in "${cibles[@]}"; do
   fi
   journal=$trouvailles/journal.log
   set +e
-  "$programme" "$corpus" fuzz/corpus/"$cible" -max_total_time="$duree" -timeout=10 -rss_limit_mb=2048 \
+  "$programme" "$corpus" fuzz/corpus/"$cible" "${limite[@]}" -timeout=10 -rss_limit_mb=2048 \
     -max_len=1048576 -print_final_stats=1 -artifact_prefix="$trouvailles/" >"$journal" 2>&1
   code=$?
   set -e

@@ -1,10 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: unit and
-# in-process GUI tests on Qt's offscreen platform, end-to-end runs of the built
-# program under Xvfb.
+# Installs what is missing, builds, and runs the whole test suite:
+#   1. unit and in-process GUI tests (Qt's offscreen platform), the sandbox's smoke
+#      test, end-to-end runs of the built program under Xvfb (build/);
+#   2. each libFuzzer target for a short while (tools/fuzz.sh; skipped without clang);
+#   3. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+#      (build-sanitizers/);
+#   4. the Windows program under Wine, when Qt for Windows is in its cache
+#      (tools/windows.sh builds that cache once; skipped otherwise, and said so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+etape() { echo; echo "=== $1"; debut=$(date +%s); }
+fin() { echo "=== $1 passed in $(($(date +%s) - debut)) s"; }
+
 bash tools/setup.sh
+
+etape "build and test suite"
 bash tools/build.sh
-cd build
-ctest -j2 --output-on-failure --timeout 300
+(cd build && ctest -j2 --output-on-failure --timeout 300)
+fin "test suite"
+
+etape "fuzzing, a short run per target (a long one: bash tools/fuzz.sh long)"
+bash tools/fuzz.sh 8
+fin "fuzzing"
+
+etape "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset sanitizers >/dev/null
+cmake --build --preset sanitizers
+ctest --preset sanitizers
+fin "sanitizer suite"
+
+cache=${QUELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/configurateur-quelt/windows}
+if [ -x "$cache/qt-6.4.2-mingw-x64/bin/qt-cmake" ]; then
+  etape "Windows program under Wine"
+  bash tools/windows.sh
+  fin "Windows tests"
+else
+  echo
+  echo "=== Windows tests SKIPPED: no Qt for Windows in $cache (bash tools/windows.sh builds it once, ~30 min)"
+fi

@@ -85,7 +85,7 @@ verifier "chiffrage: retrieval answer plus eight elements, picture next to it" p
 import os, sys, xml.etree.ElementTree as ET
 chemin = sys.argv[1]
 octets = open(chemin, "rb").read()
-assert octets.startswith(b'<?xml version="1.0" encoding="ISO-8859-1"?>\r\n') and octets.endswith(b"\r\n"), octets[:80]
+assert octets.startswith(b'<?xml version="1.0" encoding="ISO-8859-1"?>\r\n') and octets.endswith(b"</Configurateur>\r\n\r\n"), octets[:80]
 racine = ET.fromstring(octets)
 noms = [e.tag for e in racine]
 assert noms == ["Jeton", "Passerelle", "Project", "Libelle", "Detail", "Repere", "EcoTaxe", "Quantite",

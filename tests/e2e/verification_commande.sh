@@ -12,7 +12,7 @@ ecrire_config "$TRAVAIL/verif.ini" "[General]" "Version=1" "Configurateur=trun" 
 lancer "$resultat" "$TRAVAIL/verif.ini"
 attendre_fin "$PID" 20
 verifier "verification: exit 0" test "$CODE" = 0
-attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>812</Project><Verification><Code>STATE_INVALID</Code><Libelle>Identifiant invalide : 812</Libelle></Verification></Configurateur>\r\n_')
+attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>812</Project><Verification><Code>STATE_INVALID</Code><Libelle>Identifiant invalide : 812</Libelle></Verification></Configurateur>\r\n\r\n_')
 verifier "verification: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
 journal=$(controle GET /_sandbox/log)
 verifier "verification: GET of the record then POST of the check" \
@@ -25,7 +25,7 @@ ecrire_config "$TRAVAIL/commande.ini" "[General]" "Version=1" "Configurateur=olk
 lancer "$resultat" "$TRAVAIL/commande.ini"
 attendre_fin "$PID" 20
 verifier "commande: exit 0" test "$CODE" = 0
-attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n_')
+attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n\r\n_')
 verifier "commande: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
 journal=$(controle GET /_sandbox/log)
 verifier "commande: the order body as sent" \

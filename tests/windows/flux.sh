@@ -26,7 +26,7 @@ ecrire_config "$TRAVAIL/verif.ini" "[General]" "Version=1" "Configurateur=trun" 
 lancer "$(w "$resultat")" "$(w "$TRAVAIL/verif.ini")"
 attendre_fin "$PID" 60
 verifier "windows verification: exit 0" test "$CODE" = 0
-attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>812</Project><Verification><Code>STATE_INVALID</Code><Libelle>Identifiant invalide : 812</Libelle></Verification></Configurateur>\r\n_')
+attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>812</Project><Verification><Code>STATE_INVALID</Code><Libelle>Identifiant invalide : 812</Libelle></Verification></Configurateur>\r\n\r\n_')
 verifier "windows verification: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
 
 resultat="$TRAVAIL/dossier hôte/commande.xml"
@@ -35,7 +35,7 @@ ecrire_config "$TRAVAIL/commande.ini" "[General]" "Version=1" "Configurateur=olk
 lancer "$(w "$resultat")" "$(w "$TRAVAIL/commande.ini")"
 attendre_fin "$PID" 60
 verifier "windows commande: exit 0" test "$CODE" = 0
-attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n_')
+attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n\r\n_')
 verifier "windows commande: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
 
 # Quote retrieval: the desktop's browser, first on PATH, prices the quote.
@@ -67,7 +67,7 @@ verifier "windows chiffrage: retrieval answer plus eight elements, bitmap next t
 import ntpath, os, sys, xml.etree.ElementTree as ET
 chemin, chemin_windows = sys.argv[1], sys.argv[2]
 octets = open(chemin, "rb").read()
-assert octets.startswith(b'<?xml version="1.0" encoding="ISO-8859-1"?>\r\n') and octets.endswith(b"\r\n"), octets[:80]
+assert octets.startswith(b'<?xml version="1.0" encoding="ISO-8859-1"?>\r\n') and octets.endswith(b"</Configurateur>\r\n\r\n"), octets[:80]
 racine = ET.fromstring(octets)
 noms = [e.tag for e in racine]
 assert noms == ["Jeton", "Passerelle", "Project", "Libelle", "Detail", "Repere", "EcoTaxe", "Quantite",
