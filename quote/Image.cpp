@@ -9,8 +9,11 @@
 #include <QImageReader>
 #include <QRgb>
 #include <QtEndian>
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // libjpeg's header needs FILE and size_t declared first.
@@ -49,7 +52,8 @@ class BitmapEnCours
 public:
     BitmapEnCours(FichierRemplace& sortie, int largeur, int hauteur)
         : m_sortie(sortie), m_hauteur(hauteur), m_pas((static_cast<qint64>(largeur) * 3 + 3) & ~qint64(3)),
-          m_ligne(static_cast<size_t>(m_pas), 0)
+          m_lignesParBloc(static_cast<int>(std::clamp<qint64>(TailleBloc / m_pas, 1, hauteur))),
+          m_bloc(static_cast<size_t>(m_pas * m_lignesParBloc), 0)
     {
         const qint64 tailleImage = m_pas * hauteur;
         char entete[TailleEnTeteBmp] = {'B', 'M'};
@@ -66,20 +70,25 @@ public:
         m_sortie.ecrire(QByteArrayView(entete, TailleEnTeteBmp));
     }
 
-    // The row buffer, blue-green-red, padding included.
-    uchar* ligne() { return m_ligne.data(); }
+    // The next row's place, blue-green-red, padding included. Rows come top first;
+    // a block of them is written at once where it belongs in the bottom-up file.
+    uchar* ligne() { return m_bloc.data() + (finDuBloc() - m_y) * m_pas; }
 
-    void ecrireLigne(int y)
+    void ligneFinie()
     {
-        m_sortie.ecrireA(TailleEnTeteBmp + (m_hauteur - 1 - y) * m_pas,
-                         QByteArrayView(reinterpret_cast<const char*>(m_ligne.data()), m_pas));
+        if (m_y == finDuBloc()) {
+            const int lignes = finDuBloc() - debutDuBloc() + 1;
+            m_sortie.ecrireA(TailleEnTeteBmp + (m_hauteur - 1 - finDuBloc()) * m_pas,
+                             QByteArrayView(reinterpret_cast<const char*>(m_bloc.data()), lignes * m_pas));
+        }
+        ++m_y;
     }
 
     // Blue-green-red-alpha pixels (not premultiplied) over a white background, as
     // QPainter draws them onto white.
     void composerSurBlanc(const uchar* bgra, int largeur)
     {
-        uchar* sortie = m_ligne.data();
+        uchar* sortie = ligne();
         for (int x = 0; x < largeur; ++x, bgra += 4, sortie += 3) {
             const uint alpha = bgra[3];
             if (alpha == 255) {
@@ -95,10 +104,17 @@ public:
     }
 
 private:
+    static constexpr qint64 TailleBloc = 1024 * 1024;
+
+    int debutDuBloc() const { return m_y - m_y % m_lignesParBloc; }
+    int finDuBloc() const { return std::min(debutDuBloc() + m_lignesParBloc, m_hauteur) - 1; }
+
     FichierRemplace& m_sortie;
     int m_hauteur;
     qint64 m_pas;
-    std::vector<uchar> m_ligne;
+    int m_lignesParBloc;
+    std::vector<uchar> m_bloc;
+    int m_y = 0;
 };
 
 // --- PNG, a row at a time through libpng -------------------------------------------
@@ -228,7 +244,7 @@ bool ecrirePng(QByteArrayView donnees, FichierRemplace& sortie)
             illisible(png.message());
         if (png.alpha())
             bitmap.composerSurBlanc(bgra.data(), largeur);
-        bitmap.ecrireLigne(y);
+        bitmap.ligneFinie();
     }
     return true;
 }
@@ -343,9 +359,81 @@ bool ecrireJpeg(QByteArrayView donnees, FichierRemplace& sortie)
     for (int y = 0; y < hauteur; ++y) {
         if (!jpeg.lireLigne(bitmap.ligne()))
             illisible(jpeg.message());
-        bitmap.ecrireLigne(y);
+        bitmap.ligneFinie();
     }
     return true;
+}
+
+// --- Base64 --------------------------------------------------------------------------
+
+// Qt's decoder runs at about 150 MB/s, which made Base64 the slowest part of bringing
+// a large picture back. The usual shape — whole quantums of four characters — is
+// decoded here, in place, with one lookup per character in four precomputed tables.
+// A character outside the alphabet, or '=' anywhere but in the last one or two
+// places, is refused as Qt's strict decoding refuses it.
+constexpr quint32 Invalide = 0xFFFFFFFFu;
+
+struct TablesBase64
+{
+    std::array<std::array<quint32, 256>, 4> t{};
+
+    constexpr TablesBase64()
+    {
+        constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (auto& table : t)
+            table.fill(Invalide);
+        for (quint32 v = 0; v < 64; ++v) {
+            const auto c = static_cast<unsigned char>(Alphabet[v]);
+            t[0][c] = v << 18;
+            t[1][c] = v << 12;
+            t[2][c] = v << 6;
+            t[3][c] = v;
+        }
+    }
+};
+
+constexpr TablesBase64 Tables;
+
+enum class Base64
+{
+    Decode,
+    Refuse,
+    AutreForme // not whole quantums: untouched, for Qt to read
+};
+
+Base64 decoderBase64Quantums(QByteArray& texte)
+{
+    const qsizetype n = texte.size();
+    if (n % 4 != 0 || n == 0)
+        return Base64::AutreForme;
+    const qsizetype remplissage = texte.endsWith("==") ? 2 : texte.endsWith('=') ? 1 : 0;
+    char* octets = texte.data();
+    const auto* entree = reinterpret_cast<const uchar*>(octets);
+    auto* sortie = reinterpret_cast<uchar*>(octets);
+    const qsizetype entiers = (remplissage ? n - 4 : n) / 4;
+    quint32 fautes = 0;
+    for (qsizetype i = 0; i < entiers; ++i, entree += 4, sortie += 3) {
+        const quint32 v =
+            Tables.t[0][entree[0]] | Tables.t[1][entree[1]] | Tables.t[2][entree[2]] | Tables.t[3][entree[3]];
+        fautes |= v & 0xFF000000u;
+        sortie[0] = static_cast<uchar>(v >> 16);
+        sortie[1] = static_cast<uchar>(v >> 8);
+        sortie[2] = static_cast<uchar>(v);
+    }
+    qsizetype taille = entiers * 3;
+    if (remplissage) {
+        const quint32 v =
+            Tables.t[0][entree[0]] | Tables.t[1][entree[1]] | (remplissage == 1 ? Tables.t[2][entree[2]] : 0);
+        fautes |= v & 0xFF000000u;
+        sortie[0] = static_cast<uchar>(v >> 16);
+        if (remplissage == 1)
+            sortie[1] = static_cast<uchar>(v >> 8);
+        taille += 3 - remplissage;
+    }
+    if (fautes)
+        return Base64::Refuse;
+    texte.truncate(taille);
+    return Base64::Decode;
 }
 
 // --- Everything else, through Qt's readers (the whole picture at once) ---------------
@@ -366,7 +454,7 @@ void ecrireParQt(QByteArrayView donnees, FichierRemplace& sortie)
     BitmapEnCours bitmap(sortie, image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         bitmap.composerSurBlanc(image.constScanLine(y), image.width());
-        bitmap.ecrireLigne(y);
+        bitmap.ligneFinie();
     }
 }
 
@@ -381,12 +469,24 @@ void fixerLimiteAllocation()
 
 QByteArray decoderBase64(QByteArray texte)
 {
-    texte.removeIf([](char c) { return c == '\r' || c == '\n'; });
-    // The rvalue overload decodes in place: the output is shorter than the text.
+    if (texte.contains('\r') || texte.contains('\n'))
+        texte.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    const auto refus = [] {
+        return Erreur(QStringLiteral("L’image du devis est illisible : son texte Base64 est invalide."));
+    };
+    switch (decoderBase64Quantums(texte)) {
+    case Base64::Decode:
+        return texte;
+    case Base64::Refuse:
+        throw refus();
+    case Base64::AutreForme:
+        break;
+    }
+    // Without padding: Qt's own reading. The rvalue overload decodes in place.
     QByteArray::FromBase64Result decode =
         QByteArray::fromBase64Encoding(std::move(texte), QByteArray::AbortOnBase64DecodingErrors);
     if (!decode)
-        throw Erreur(QStringLiteral("L’image du devis est illisible : son texte Base64 est invalide."));
+        throw refus();
     return std::move(decode.decoded);
 }
 

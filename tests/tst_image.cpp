@@ -28,6 +28,8 @@ private Q_SLOTS:
     void memesPixelsQueQt_data();
     void memesPixelsQueQt();
     void enTeteBitmap();
+    void base64CommeQt_data();
+    void base64CommeQt();
 
 private:
     static QString base64(const QImage& image, const char* format)
@@ -233,6 +235,43 @@ void TestImage::enTeteBitmap()
     QCOMPARE(qFromLittleEndian<quint16>(bmp.constData() + 28), quint16(24));
     QCOMPARE(lire32(34), 16 * 3);
     QCOMPARE(lire32(38), 3780);
+}
+
+void TestImage::base64CommeQt_data()
+{
+    QTest::addColumn<QByteArray>("texte");
+    for (const char* cas : {"", "QQ==", "QUI=", "QUJD", "QUJDRA==", "QUJDRA", "QUJDR", "Q", "====", "A===",
+                            "QU=D", "QUJD====", "QUJ*", "QU JD", "QUJD\n", "Q\r\nUJD", "-_-_", "QUJDRA=="})
+        QTest::newRow(cas) << QByteArray(cas);
+    // Random texts near the alphabet, so that every path is taken many times over.
+    QRandomGenerator alea(1234);
+    const QByteArray caracteres = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/==\r\n*";
+    for (int i = 0; i < 400; ++i) {
+        QByteArray octets(static_cast<qsizetype>(alea.bounded(1, 60)), Qt::Uninitialized);
+        for (char& c : octets)
+            c = static_cast<char>(alea.bounded(256));
+        QByteArray texte =
+            octets.toBase64(i % 2 ? QByteArray::Base64Encoding : QByteArray::OmitTrailingEquals);
+        for (int n = alea.bounded(3); n > 0; --n)
+            texte[alea.bounded(texte.size())] = caracteres.at(alea.bounded(caracteres.size()));
+        QTest::newRow(qPrintable(QStringLiteral("aleatoire %1").arg(i))) << texte;
+    }
+}
+
+// The fast decoding gives what Qt's strict one gives, refusals included.
+void TestImage::base64CommeQt()
+{
+    QFETCH(QByteArray, texte);
+    QByteArray sansRetours = texte;
+    sansRetours.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    const auto qt = QByteArray::fromBase64Encoding(sansRetours, QByteArray::AbortOnBase64DecodingErrors);
+    try {
+        const QByteArray decode = Image::decoderBase64(texte);
+        QVERIFY2(bool(qt), "Qt refuses this text");
+        QCOMPARE(decode, qt.decoded);
+    } catch (const Erreur&) {
+        QVERIFY2(!qt, "Qt reads this text");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImage)

@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
-# The demo: installs what is missing, builds, starts the sandbox platform and runs
-# the program's three steps against it (check, order, quote retrieval), printing
-# each result document. On a desktop (DISPLAY set) the quote is priced by you in
-# your browser; elsewhere everything runs under Xvfb with a scripted browser.
+# The demo: installs what is missing, builds, starts the sandbox platform and runs the
+# program's three steps against it (check, order, quote retrieval), printing each
+# result document with what it means for the host. On a desktop (DISPLAY set) you
+# price the quote in your browser; elsewhere everything runs under Xvfb with Chromium
+# (or a scripted browser) and a scripted key press.
+# Usage: bash tools/demo.sh [--mode verification|commande|chiffrage] [--marque olka|trun|pavesc] [--auto]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+modes="verification commande chiffrage"
+marque=""
+auto=0
+while (($#)); do
+  case $1 in
+    --mode) modes=${2:?--mode needs verification, commande or chiffrage}; shift 2 ;;
+    --marque) marque=${2:?--marque needs olka, trun or pavesc}; shift 2 ;;
+    --auto) auto=1; shift ;;
+    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    *) echo "demo: unknown option $1 (see --help)"; exit 2 ;;
+  esac
+done
+case " $modes " in *" verification "*|*" commande "*|*" chiffrage "*) ;; *) echo "demo: unknown mode $modes"; exit 2 ;; esac
+
 bash tools/setup.sh
 bash tools/build.sh >/dev/null
-if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ "${1:-}" != "--auto" ]; then
+construction=build
+port=$(sed -n 's/^PORT_SANDBOX:STRING=//p' build/CMakeCache.txt)
+libre() { python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.close()' "$1" 2>/dev/null; }
+if ! libre "$port"; then
+  # The program's addresses are build constants: a demo build points them at a free port.
+  for essai in $(seq 18640 18699); do libre "$essai" && { port=$essai; break; }; done
+  libre "$port" || { echo "demo: no free loopback port found"; exit 1; }
+  echo "demo: port $(sed -n 's/^PORT_SANDBOX:STRING=//p' build/CMakeCache.txt) is taken; using $port with a demo build (build-demo/)"
+  cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELT_TESTS=OFF -DPORT_SANDBOX="$port" >/dev/null
+  cmake --build build-demo -j2 >/dev/null
+  construction=build-demo
+fi
+export DEMO_CONSTRUCTION=$construction DEMO_PORT=$port DEMO_MODES=$modes DEMO_MARQUE=$marque
+if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ "$auto" = 0 ]; then
   exec bash tools/demo-run.sh interactive
 fi
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash tools/demo-run.sh auto

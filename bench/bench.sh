@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The performance table, measured side by side in one run on this machine (loopback
+# only, every wait bounded), as medians of several runs:
+#   - an order run and a check run, whole process, against their 1.5 s timer floor
+#     (500 ms on the launcher, 1000 ms in the dialog);
+#   - the "Récupérer le devis" press (key press to process end: both requests, JSON,
+#     Base64, picture decoded, bitmap and result document written) without a picture,
+#     with a realistic 1200 x 900 JPEG, a 4000 x 3000 PNG of random pixels and a
+#     4000 x 3000 JPEG, against ImageMagick turning the same Base64 into a bitmap
+#     (base64 -d, then convert to BMP3);
+#   - the peak memory of each process (GNU time);
+#   - then the micro-benchmarks (Google Benchmark).
+# Not part of the test command. Usage: bash bench/bench.sh [RUNS (default 5)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+port=${QUELT_BENCH_PORT:-18632}
+bash tools/setup.sh
+# A build of its own: Release, and its own sandbox port (a build constant).
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELT_BENCH=ON -DQUELT_TESTS=OFF \
+  -DPORT_SANDBOX="$port" >/dev/null
+cmake --build build-bench -j2 >/dev/null
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash bench/mesurer.sh "$runs" "$port"

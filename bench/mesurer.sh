@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Called by bench.sh inside its own X display: runs and prints the measurements.
+set -u
+runs=$1
+port=$2
+racine=$PWD
+programme=$racine/build-bench/bin/configurateur-quelt
+url="http://127.0.0.1:$port"
+travail=$(mktemp -d /tmp/quelt-bench.XXXXXX)
+export XDG_RUNTIME_DIR=$travail/run
+mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$travail/bin"
+sandbox_pid=
+programme_pid=
+nettoyer() {
+  [ -n "$programme_pid" ] && kill "$programme_pid" 2>/dev/null
+  [ -n "$sandbox_pid" ] && kill "$sandbox_pid" 2>/dev/null && wait "$sandbox_pid" 2>/dev/null
+  rm -rf "$travail"
+}
+trap nettoyer EXIT
+mesures=$travail/mesures.tsv # case, seconds, peak KiB
+
+"$racine/build-bench/bin/quelt-sandbox" --port "$port" >"$travail/sandbox.out" 2>&1 &
+sandbox_pid=$!
+for _ in $(seq 100); do grep -q '^http' "$travail/sandbox.out" && break; sleep 0.1; done
+grep -q '^http' "$travail/sandbox.out" || { cat "$travail/sandbox.out"; exit 1; }
+controle() { curl -s --max-time 60 -X "$1" "$url$2" "${@:3}" >/dev/null; }
+
+# The browser only notes the address: the record the press brings back is scripted.
+printf '#!/bin/sh\necho "$1" >>"%s/ouvertes"\n' "$travail" >"$travail/bin/xdg-open"
+chmod +x "$travail/bin/xdg-open"
+export PATH="$travail/bin:$PATH"
+ini() { local f=$1; shift; printf '%s\r\n' "$@" >"$f"; }
+ini "$travail/commande.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=commande" \
+  "[RecordId]" "Valeur=4711" "[Commande]" "Numero=2021-042" "Reference=Chantier Nord"
+ini "$travail/verification.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" \
+  "[RecordId]" "Valeur=812"
+ini "$travail/chiffrage.ini" "[General]" "Version=1" "Configurateur=pavesc" "Mode=chiffrage" \
+  "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
+
+echo "bench: preparing the pictures (ImageMagick)" >&2
+im=/usr/bin/convert
+$im -size 4000x3000 xc: +noise Random -depth 8 "png24:$travail/bruit.png"
+$im "$travail/bruit.png" -quality 90 "$travail/bruit.jpg"
+$im -size 1200x900 plasma:fractal -blur 0x2 -quality 85 "$travail/realiste.jpg"
+for image in bruit.png bruit.jpg realiste.jpg; do base64 -w0 "$travail/$image" >"$travail/$image.b64"; done
+
+# Records carrying each picture, stored in the sandbox under their own ids.
+enregistrer() { # id, picture file or empty
+  {
+    printf '{"id":%s,"location":"Salon","product":{"name":"Fen\\u00eatre PVC","quantity":2,' "$1"
+    printf '"descriptions":["Deux vantaux"]},"pricing":{"totalPurchaseBasePrice":1250.00,'
+    printf '"totalPurchasePrice":980.50,"ecoTax":12.50}'
+    [ -n "$2" ] && { printf ',"printImage":{"value":"'; cat "$travail/$2.b64"; printf '"}'; }
+    printf '}'
+  } >"$travail/record-$1.json"
+  controle PUT "/_sandbox/records/$1" --data-binary "@$travail/record-$1.json"
+}
+enregistrer 6000 ""
+enregistrer 6001 realiste.jpg
+enregistrer 6002 bruit.png
+enregistrer 6003 bruit.jpg
+
+# The whole process: seconds and peak memory.
+processus() { # case, then the program's arguments
+  local cas=$1
+  shift
+  /usr/bin/time -f '%e %M' -o "$travail/time" "$programme" "$@"
+  read -r secondes ko <"$travail/time"
+  printf '%s\t%s\t%s\n' "$cas" "$secondes" "$ko" >>"$mesures"
+}
+
+# The press: from the key press in the real window to the end of the process.
+appui() { # case, record id
+  controle POST /_sandbox/overrides -H 'Content-Type: application/json' --data-binary \
+    "{\"method\":\"GET\",\"path\":\"/recuperation\",\"contentType\":\"application/xml\",\"body\":\"<Configurateur><Jeton>T</Jeton><Passerelle>pavesc</Passerelle><Project>$2</Project></Configurateur>\"}"
+  rm -f "$travail"/*.bmp "$travail/ouvertes" "$travail/chiffrage.xml"
+  /usr/bin/time -f '%e %M' -o "$travail/time" "$programme" "$travail/chiffrage.xml" "$travail/chiffrage.ini" &
+  programme_pid=$!
+  local fenetre=""
+  for _ in $(seq 200); do
+    [ -s "$travail/ouvertes" ] && fenetre=$(xdotool search --onlyvisible --name 'Chiffrage$' 2>/dev/null | head -n 1)
+    [ -n "$fenetre" ] && break
+    sleep 0.05
+  done
+  [ -n "$fenetre" ] || { echo "bench: the quote dialog did not open" >&2; exit 1; }
+  xdotool windowfocus --sync "$fenetre"
+  sleep 0.3
+  local debut
+  debut=$(date +%s.%N)
+  xdotool key Return
+  wait "$programme_pid"
+  local fin
+  fin=$(date +%s.%N)
+  programme_pid=
+  read -r _ ko <"$travail/time"
+  grep -q '<Image' "$travail/chiffrage.xml" || { echo "bench: no result document" >&2; exit 1; }
+  printf '%s\t%s\t%s\n' "$1" "$(awk "BEGIN{print $fin - $debut}")" "$ko" >>"$mesures"
+}
+
+imagemagick() { # case, picture
+  /usr/bin/time -f '%e %M' -o "$travail/time" sh -c \
+    "base64 -d '$travail/$2.b64' >'$travail/im-entree' && $im '$travail/im-entree' BMP3:'$travail/im.bmp'"
+  read -r secondes ko <"$travail/time"
+  printf '%s\t%s\t%s\n' "$1" "$secondes" "$ko" >>"$mesures"
+}
+
+echo "bench: $runs runs of each case, interleaved" >&2
+for _ in $(seq "$runs"); do
+  processus commande "$travail/commande.xml" "$travail/commande.ini"
+  processus verification "$travail/verification.xml" "$travail/verification.ini"
+  appui "appui sans image" 6000
+  appui "appui JPEG 1200x900" 6001
+  imagemagick "ImageMagick JPEG 1200x900" realiste.jpg
+  appui "appui PNG 4000x3000" 6002
+  imagemagick "ImageMagick PNG 4000x3000" bruit.png
+  appui "appui JPEG 4000x3000" 6003
+  imagemagick "ImageMagick JPEG 4000x3000" bruit.jpg
+done
+
+tailles=$(for f in bruit.png bruit.jpg realiste.jpg; do printf '%s=%s ' "$f" "$(stat -c %s "$travail/$f.b64")"; done)
+python3 "$racine/bench/tableau.py" "$mesures" "$tailles"
+echo
+"$racine/build-bench/bin/quelt-micro-bench" --benchmark_min_time=0.5
