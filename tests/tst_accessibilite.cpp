@@ -92,8 +92,12 @@ void TestAccessibilite::nomsDesFiches()
     else
         f = std::make_unique<TFicheConfigurateurCommande>(nullptr);
     const Noeuds noeuds = arbre(*f);
+    QStringList lus;
+    for (const auto& [nom, role] : noeuds)
+        lus.append(QStringLiteral("%1 (%2)").arg(nom).arg(role));
     for (const auto& attendu : attendus)
-        QVERIFY2(noeuds.contains(attendu), qPrintable(attendu.first));
+        QVERIFY2(noeuds.contains(attendu),
+                 qPrintable(attendu.first + QStringLiteral(" not in: ") + lus.join(u", ")));
     // Nothing the tree offers goes without a name, but the empty status line.
     for (const auto& [nom, role] : noeuds)
         QVERIFY2(!nom.isEmpty() || role == QAccessible::StaticText, qPrintable(QString::number(role)));
