@@ -2,6 +2,7 @@
 
 #include "base/Erreur.h"
 #include "quote/Image.h"
+#include "service/ClientHttp.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -28,6 +29,15 @@ inline void initialiserFuzz()
 inline QByteArray octets(const uint8_t* donnees, size_t taille)
 {
     return QByteArray(reinterpret_cast<const char*>(donnees), static_cast<qsizetype>(taille));
+}
+
+// An answer of status 200 with these bytes as its body.
+inline ReponseHttp reponse200(const uint8_t* donnees, size_t taille)
+{
+    ReponseHttp reponse;
+    reponse.statut = 200;
+    reponse.corps = octets(donnees, taille);
+    return reponse;
 }
 
 // A property the target checks: a failure is a finding, reported like a crash.

@@ -1,14 +1,11 @@
 // The order answer, read into a code and a label.
 #include "fuzz/Commun.h"
 #include "order/EnvoyerCommande.h"
-#include "service/ClientHttp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     initialiserFuzz();
-    ReponseHttp reponse;
-    reponse.statut = 200;
-    reponse.corps = octets(donnees, taille);
+    const ReponseHttp reponse = reponse200(donnees, taille);
     try {
         const IssueEtape issue = lireReponseCommande(reponse);
         EXIGER(issue.Code.isEmpty() || issue.Code == QLatin1String("REFERENCE") ||

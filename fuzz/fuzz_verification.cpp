@@ -2,14 +2,11 @@
 // answer, read into a code and a label.
 #include "check/VerifierDevis.h"
 #include "fuzz/Commun.h"
-#include "service/ClientHttp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     initialiserFuzz();
-    ReponseHttp reponse;
-    reponse.statut = 200;
-    reponse.corps = octets(donnees, taille);
+    const ReponseHttp reponse = reponse200(donnees, taille);
     try {
         (void)estProfilIndirect(reponse, QStringLiteral("812"));
     } catch (const Erreur&) {

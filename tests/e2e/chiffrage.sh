@@ -81,24 +81,9 @@ verifier "chiffrage: the quote was priced in the browser" grep -qx 0 "$TRAVAIL/c
 [ -n "$fenetre" ] && presser_entree "$fenetre"
 attendre_fin "$pid" 20
 verifier "chiffrage: exit 0" test "$CODE" = 0
-verifier "chiffrage: retrieval answer plus eight elements, picture next to it" python3 - "$resultat" <<'PYTHON'
-import os, sys, xml.etree.ElementTree as ET
-chemin = sys.argv[1]
-octets = open(chemin, "rb").read()
-assert octets.startswith(b'<?xml version="1.0" encoding="ISO-8859-1"?>\r\n') and octets.endswith(b"</Configurateur>\r\n\r\n"), octets[:80]
-racine = ET.fromstring(octets)
-noms = [e.tag for e in racine]
-assert noms == ["Jeton", "Passerelle", "Project", "Libelle", "Detail", "Repere", "EcoTaxe", "Quantite",
-                "PrixPublic", "PrixAchat", "Image"], noms
-assert racine.findtext("Passerelle") == "olka"
-assert racine.findtext("Quantite") == "3"
-assert racine.findtext("Repere") == '"Cuisine"'
 # The prices the page showed, 1 659,00 € and 1 294,02 €.
-assert (racine.findtext("PrixPublic"), racine.findtext("PrixAchat")) == ("1659.00", "1294.02")
-image = racine.findtext("Image")
-assert image == os.path.join(os.path.dirname(chemin), racine.findtext("Project") + ".bmp"), image
-assert open(image, "rb").read(2) == b"BM"
-PYTHON
+verifier "chiffrage: retrieval answer plus eight elements, picture next to it" \
+  /usr/bin/python3 "$(dirname "$0")/verifier_chiffrage.py" "$resultat" "$resultat" olka 3 Cuisine 1659.00 1294.02
 
 # Closing from the title bar is "Annuler": nothing written.
 printf 'ancien' >"$resultat"

@@ -63,20 +63,7 @@ verifier "windows chiffrage: the quote was priced in the browser" grep -qx 200 "
 [ -n "$fenetre" ] && presser_entree "$fenetre"
 attendre_fin "$pid" 60
 verifier "windows chiffrage: exit 0" test "$CODE" = 0
-verifier "windows chiffrage: retrieval answer plus eight elements, bitmap next to it" python3 - "$resultat" "$(w "$resultat")" <<'PYTHON'
-import ntpath, os, sys, xml.etree.ElementTree as ET
-chemin, chemin_windows = sys.argv[1], sys.argv[2]
-octets = open(chemin, "rb").read()
-assert octets.startswith(b'<?xml version="1.0" encoding="ISO-8859-1"?>\r\n') and octets.endswith(b"</Configurateur>\r\n\r\n"), octets[:80]
-racine = ET.fromstring(octets)
-noms = [e.tag for e in racine]
-assert noms == ["Jeton", "Passerelle", "Project", "Libelle", "Detail", "Repere", "EcoTaxe", "Quantite",
-                "PrixPublic", "PrixAchat", "Image"], noms
-assert racine.findtext("Quantite") == "3" and racine.findtext("Repere") == '"Cuisine"'
-image = racine.findtext("Image")
-assert image == ntpath.join(ntpath.dirname(chemin_windows), racine.findtext("Project") + ".bmp"), image
-bmp = open(os.path.join(os.path.dirname(chemin), racine.findtext("Project") + ".bmp"), "rb").read()
-assert bmp[:2] == b"BM" and int.from_bytes(bmp[2:6], "little") == len(bmp), bmp[:16]
-PYTHON
+verifier "windows chiffrage: retrieval answer plus eight elements, bitmap next to it" \
+  /usr/bin/python3 "$(dirname "$0")/../e2e/verifier_chiffrage.py" "$resultat" "$(w "$resultat")" olka 3 Cuisine
 
 bilan
