@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkCookieJar>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -194,6 +195,9 @@ ClientHttp::ClientHttp(QObject* parent)
 {
     // Cookies live with the client, that is with its dialog.
     m_acces.setCookieJar(new QNetworkCookieJar(&m_acces));
+    // Straight to the platform, as it has always been reached: Qt would otherwise ask
+    // the system's proxy configuration (libproxy, WinHTTP) before the first request.
+    m_acces.setProxy(QNetworkProxy::NoProxy);
     m_acces.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
@@ -245,6 +249,8 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
     QNetworkReply* reponseQt = requete.methode == "GET"
                                    ? m_acces.get(demande)
                                    : m_acces.sendCustomRequest(demande, requete.methode, requete.corps);
+    // Qt's own buffer stays small: the body goes into ours as it arrives.
+    reponseQt->setReadBufferSize(1024 * 1024);
     Reception reception(reponseQt, m_delaiMs, m_tailleMax, m_debitMin);
     const Reception::Fin fin = reception.attendre();
 
