@@ -64,9 +64,11 @@ enregistrer 6003 bruit.jpg
 processus() { # case, then the program's arguments
   local cas=$1
   shift
-  /usr/bin/time -f '%e %M' -o "$travail/time" "$programme" "$@"
-  read -r secondes ko <"$travail/time"
-  printf '%s\t%s\t%s\n' "$cas" "$secondes" "$ko" >>"$mesures"
+  local debut fin
+  debut=$(date +%s.%N)
+  /usr/bin/time -f '%M' -o "$travail/time" "$programme" "$@"
+  fin=$(date +%s.%N)
+  printf '%s\t%s\t%s\n' "$cas" "$(awk "BEGIN{print $fin - $debut}")" "$(cat "$travail/time")" >>"$mesures"
 }
 
 # The press: from the key press in the real window to the end of the process.
@@ -98,10 +100,12 @@ appui() { # case, record id
 }
 
 imagemagick() { # case, picture
-  /usr/bin/time -f '%e %M' -o "$travail/time" sh -c \
+  local debut fin
+  debut=$(date +%s.%N)
+  /usr/bin/time -f '%M' -o "$travail/time" sh -c \
     "base64 -d '$travail/$2.b64' >'$travail/im-entree' && $im '$travail/im-entree' BMP3:'$travail/im.bmp'"
-  read -r secondes ko <"$travail/time"
-  printf '%s\t%s\t%s\n' "$1" "$secondes" "$ko" >>"$mesures"
+  fin=$(date +%s.%N)
+  printf '%s\t%s\t%s\n' "$1" "$(awk "BEGIN{print $fin - $debut}")" "$(cat "$travail/time")" >>"$mesures"
 }
 
 echo "bench: $runs runs of each case, interleaved" >&2

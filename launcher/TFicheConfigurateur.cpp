@@ -28,17 +28,18 @@ template <typename Fiche> void confierService(Fiche& fiche)
 TFicheConfigurateur::TFicheConfigurateur(QWidget* parent)
     : FicheQuelt(parent), ui(new Ui::TFicheConfigurateur)
 {
+    // Counts from creation, not from the first showing: armed before the form
+    // description is loaded.
     m_depuisCreation.start();
-    ui->setupUi(this);
-    appliquerPolices();
-    masquerLogos({ui->imgOlka, ui->imgTrun, ui->imgPavesc});
-    setAttribute(Qt::WA_QuitOnClose);
-
-    // Counts from creation, not from the first showing.
     Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(DelaiLogoMs);
     connect(&Timer1, &QTimer::timeout, this, &TFicheConfigurateur::Timer1Timer);
     Timer1.start();
+
+    ui->setupUi(this);
+    appliquerPolices();
+    masquerLogos({ui->imgOlka, ui->imgTrun, ui->imgPavesc});
+    setAttribute(Qt::WA_QuitOnClose);
 }
 
 TFicheConfigurateur::~TFicheConfigurateur() = default;

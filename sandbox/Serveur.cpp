@@ -114,6 +114,9 @@ Serveur::Serveur(Options options, const Scenario& scenario)
     else
         m_serveur = std::make_unique<httplib::Server>();
     m_serveur->new_task_queue = [] { return new httplib::ThreadPool(ThreadsServeur); };
+    // An answer goes out as headers then body: without this, Nagle holds the body
+    // until the client acknowledges the headers, which it delays by 40 ms.
+    m_serveur->set_tcp_nodelay(true);
     // httplib's default is SO_REUSEPORT, which lets a second sandbox share the port
     // and take half of the connections; a busy port must be an error instead.
     m_serveur->set_socket_options([](socket_t socket) {

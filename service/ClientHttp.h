@@ -51,10 +51,6 @@ public:
     ReponseHttp envoyer(const RequeteHttp& requete);
 
     void setDelaiMs(int delai) { m_delaiMs = delai; }
-    int delaiMs() const { return m_delaiMs; }
-    void setTailleMax(qint64 octets) { m_tailleMax = octets; }
-    void setDebitMin(qint64 octetsParSeconde) { m_debitMin = octetsParSeconde; }
-    QNetworkAccessManager& acces() { return m_acces; }
 
 private:
     ReponseHttp envoyerUneFois(const RequeteHttp& requete);

@@ -25,8 +25,6 @@ public:
     void terminer();
     void valider();
 
-    const QString& chemin() const { return m_chemin; }
-
 private:
     [[noreturn]] void echouer(const QString& raison) const;
 

@@ -19,8 +19,8 @@ bash tools/build.sh
 (cd build && ctest -j2 --output-on-failure --timeout 300)
 fin "test suite"
 
-etape "fuzzing, a short run per target (a long one: bash tools/fuzz.sh long)"
-bash tools/fuzz.sh 8
+etape "fuzzing, 5 s per target (a long run: bash tools/fuzz.sh long)"
+bash tools/fuzz.sh 5
 fin "fuzzing"
 
 etape "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"

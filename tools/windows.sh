@@ -51,7 +51,7 @@ cp "$qt"/bin/Qt6{Core,Gui,Widgets,Network}.dll "$paquet/"
 cp "$qt/plugins/platforms/qwindows.dll" "$paquet/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$paquet/styles/"
 cp "$qt/plugins/tls/qschannelbackend.dll" "$paquet/tls/"
-cp "$qt"/plugins/imageformats/q{jpeg,gif,ico}.dll "$paquet/imageformats/"
+cp "$qt/plugins/imageformats/qjpeg.dll" "$paquet/imageformats/"
 cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll "$paquet/"
 cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$paquet/"
 x86_64-w64-mingw32-strip --strip-unneeded "$paquet"/*.dll "$paquet"/*/*.dll "$paquet"/*.exe
