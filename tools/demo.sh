@@ -21,16 +21,16 @@ while (($#)); do
 done
 case " $modes " in *" verification "*|*" commande "*|*" chiffrage "*) ;; *) echo "demo: unknown mode $modes"; exit 2 ;; esac
 
+. tools/port.sh
 bash tools/setup.sh
 bash tools/build.sh >/dev/null
 construction=build
 port=$(sed -n 's/^PORT_SANDBOX:STRING=//p' build/CMakeCache.txt)
-libre() { python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.close()' "$1" 2>/dev/null; }
-if ! libre "$port"; then
+if ! port_libre "$port"; then
   # The program's addresses are build constants: a demo build points them at a free port.
-  for essai in $(seq 18640 18699); do libre "$essai" && { port=$essai; break; }; done
-  libre "$port" || { echo "demo: no free loopback port found"; exit 1; }
-  echo "demo: port $(sed -n 's/^PORT_SANDBOX:STRING=//p' build/CMakeCache.txt) is taken; using $port with a demo build (build-demo/)"
+  usuel=$port
+  port=$(port_sandbox "$port") || { echo "demo: no free loopback port found"; exit 1; }
+  echo "demo: port $usuel is taken; using $port with a demo build (build-demo/)"
   cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELT_TESTS=OFF -DPORT_SANDBOX="$port" >/dev/null
   cmake --build build-demo -j2 >/dev/null
   construction=build-demo

@@ -13,9 +13,13 @@ etape() { echo; echo "=== $1"; debut=$(date +%s); }
 fin() { echo "=== $1 passed in $(($(date +%s) - debut)) s"; }
 
 bash tools/setup.sh
+. tools/port.sh
+# The end-to-end runs need the sandbox on the port compiled into the program.
+port=$(port_sandbox 8631) || { echo "tests: no free loopback port for the sandbox"; exit 1; }
+[ "$port" = 8631 ] || echo "tests: port 8631 is taken; the test builds use port $port"
 
 etape "build and test suite"
-bash tools/build.sh
+bash tools/build.sh -DPORT_SANDBOX="$port"
 (cd build && ctest -j2 --output-on-failure --timeout 300)
 fin "test suite"
 
@@ -24,7 +28,7 @@ bash tools/fuzz.sh 5
 fin "fuzzing"
 
 etape "test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset sanitizers >/dev/null
+cmake --preset sanitizers -DPORT_SANDBOX="$port" >/dev/null
 cmake --build --preset sanitizers
 ctest --preset sanitizers
 fin "sanitizer suite"
@@ -32,7 +36,7 @@ fin "sanitizer suite"
 cache=${QUELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/configurateur-quelt/windows}
 if [ -x "$cache/qt-6.4.2-mingw-x64/bin/qt-cmake" ]; then
   etape "Windows program under Wine"
-  bash tools/windows.sh
+  bash tools/windows.sh -DPORT_SANDBOX="$port"
   fin "Windows tests"
 else
   echo
