@@ -23,7 +23,7 @@ struct Lecteur
         const char* lue = ini.GetValue(section, cle, nullptr);
         if (!lue)
             return;
-        valeur = QString::fromUtf8(lue);
+        valeur = Texte::depuisUtf8(lue);
         if (valeur.size() > Limites::LongueurMaxValeur)
             throw Erreur(
                 QStringLiteral("La valeur %1 de la section [%2] du fichier de configuration est trop "

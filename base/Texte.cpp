@@ -74,8 +74,9 @@ QString decoderFichierHote(const QByteArray& octets)
         if (octets.startsWith("\xEF\xBB\xBF") || *encodage != QStringConverter::Utf8)
             return decoder(QStringDecoder(*encodage), octets);
     }
+    // A whole document: a leading U+FEFF is its byte-order mark.
     if (estUtf8Valide(octets))
-        return depuisUtf8(octets);
+        return QString::fromUtf8(octets);
     return depuisWindows1252(octets);
 }
 
@@ -84,9 +85,11 @@ QByteArray versUtf8(const QString& texte)
     return texte.toUtf8();
 }
 
-QString depuisUtf8(const QByteArray& octets)
+QString depuisUtf8(QByteArrayView octets)
 {
-    return QString::fromUtf8(octets);
+    QStringDecoder decodeur(QStringConverter::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decodeur.decode(octets);
 }
 
 QByteArray versLatin1AvecReferences(const QString& texte)
@@ -113,15 +116,19 @@ QString decoderCorpsHttp(const QByteArray& corps, const QByteArray& typeContenu)
             return decodeur.decode(corps);
     }
     if (estUtf8Valide(corps))
-        return depuisUtf8(corps);
+        return QString::fromUtf8(corps);
     return depuisWindows1252(corps);
 }
 
 QByteArray corpsHttpEnUtf8(QByteArray corps, const QByteArray& typeContenu)
 {
     const QByteArray jeu = jeuDeCaracteres(typeContenu);
-    if ((jeu.isEmpty() || estUtf8(jeu)) && estUtf8Valide(corps))
+    if ((jeu.isEmpty() || estUtf8(jeu)) && estUtf8Valide(corps)) {
+        // A byte-order mark opens the body, it is not part of it (dropped without a copy).
+        if (corps.startsWith("\xEF\xBB\xBF"))
+            corps.remove(0, 3);
         return corps;
+    }
     return versUtf8(decoderCorpsHttp(corps, typeContenu));
 }
 

@@ -18,7 +18,9 @@ QString depuisWindows1252(QByteArrayView octets);
 bool estUtf8Valide(const QByteArray& octets);
 
 QByteArray versUtf8(const QString& texte);
-QString depuisUtf8(const QByteArray& octets);
+// UTF-8 to text, keeping a leading U+FEFF: Qt's fromUtf8 takes it for a byte-order
+// mark and drops it, but inside a value it is a character like any other.
+QString depuisUtf8(QByteArrayView octets);
 
 // ISO-8859-1 bytes; a character outside it becomes a numeric character reference
 // (&#8217;), so an XML document stays right under its declared encoding.

@@ -1,6 +1,7 @@
 // The result writer's round trip: whatever text a step hands it, the file is XML 1.0
 // that reads back, under its declared encoding, as that text (characters XML cannot
 // carry replaced by U+FFFD).
+#include "base/Texte.h"
 #include "fuzz/Commun.h"
 #include "service/DocumentResultat.h"
 
@@ -19,13 +20,15 @@ bool permis(char32_t c)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
     initialiserFuzz();
-    const QString texte = QString::fromUtf8(reinterpret_cast<const char*>(donnees), static_cast<qsizetype>(taille));
+    const QString texte = Texte::depuisUtf8(
+        QByteArrayView(reinterpret_cast<const char*>(donnees), static_cast<qsizetype>(taille)));
     QList<uint> attendu = texte.toUcs4();
     for (uint& c : attendu)
         if (!permis(c))
             c = 0xFFFD;
 
-    const QByteArray fichier = Resultat::enveloppe("Commande", texte, QStringLiteral("C"), texte).serialiser();
+    const QByteArray fichier =
+        Resultat::enveloppe("Commande", texte, QStringLiteral("C"), texte).serialiser();
     // Qt's stream reader is a conforming XML 1.0 parser: it refuses what XML forbids.
     QXmlStreamReader relu(fichier);
     QString libelle;

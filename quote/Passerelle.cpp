@@ -16,7 +16,7 @@ QString encoder(const QString& valeur)
 
 QString texteEnfant(const pugi::xml_node& parent, const char* nom)
 {
-    return QString::fromUtf8(parent.child(nom).text().get());
+    return Texte::depuisUtf8(parent.child(nom).text().get());
 }
 
 } // namespace

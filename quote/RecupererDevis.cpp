@@ -100,7 +100,7 @@ QString lireProject(const QByteArray& reponseRecuperation)
     const DocumentResultat reponse(reponseRecuperation);
     if (!reponse.racine())
         throw Erreur(QStringLiteral("La réponse de récupération du devis n’a pas d’élément Configurateur."));
-    return QString::fromUtf8(reponse.racine().child("Project").text().get());
+    return Texte::depuisUtf8(reponse.racine().child("Project").text().get());
 }
 
 EnregistrementLu lireEnregistrement(QByteArray enregistrementJson)

@@ -23,13 +23,29 @@ bool permisEnXml(char32_t point)
 // conforming parser. nullopt when the text is fine as it is.
 std::optional<QString> remplacerInterdits(const QString& texte)
 {
-    QList<uint> points = texte.toUcs4();
-    if (std::all_of(points.cbegin(), points.cend(), permisEnXml))
-        return std::nullopt;
-    for (uint& point : points)
-        if (!permisEnXml(point))
-            point = QChar::ReplacementCharacter;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size());
+    std::optional<QString> sortie;
+    const qsizetype n = texte.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = texte.at(i);
+        bool permis = permisEnXml(c.unicode());
+        qsizetype longueur = 1;
+        if (c.isHighSurrogate() && i + 1 < n && texte.at(i + 1).isLowSurrogate()) {
+            longueur = 2; // a character beyond U+FFFF: always allowed
+            permis = true;
+        } else if (c.isSurrogate()) {
+            permis = false;
+        }
+        if (!permis && !sortie)
+            sortie = texte.left(i);
+        if (sortie) {
+            if (permis)
+                sortie->append(texte.mid(i, longueur));
+            else
+                sortie->append(QChar(QChar::ReplacementCharacter));
+        }
+        i += longueur - 1;
+    }
+    return sortie;
 }
 
 std::optional<QString> remplacerInterdits(const char* utf8)
@@ -37,7 +53,7 @@ std::optional<QString> remplacerInterdits(const char* utf8)
     // Plain ASCII text, the usual case, needs no decoding.
     for (const char* c = utf8; *c; ++c)
         if (static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) >= 0x80)
-            return remplacerInterdits(QString::fromUtf8(utf8));
+            return remplacerInterdits(Texte::depuisUtf8(utf8));
     return std::nullopt;
 }
 

@@ -167,7 +167,7 @@ QString texteBrut(const ValeurJson& valeur)
     case ValeurJson::Type::Booleen:
     case ValeurJson::Type::Nombre:
     case ValeurJson::Type::Chaine:
-        return QString::fromUtf8(valeur.brut);
+        return Texte::depuisUtf8(valeur.brut);
     case ValeurJson::Type::Tableau:
     case ValeurJson::Type::Objet:
         return texteJson(valeur);

@@ -145,6 +145,12 @@ void TestDocumentResultat::texteLatin1()
     QCOMPARE(Texte::decoderCorpsHttp("caf\xE9", "text/xml; charset=ISO-8859-1"), QStringLiteral("café"));
     QCOMPARE(Texte::decoderCorpsHttp("caf\xC3\xA9", "application/json"), QStringLiteral("café"));
     QCOMPARE(Texte::decoderCorpsHttp("l\x92\xE9t\xE9", QByteArray()), QStringLiteral("l’été"));
+    // A body's byte-order mark opens it; inside a value, U+FEFF is kept.
+    QCOMPARE(Texte::corpsHttpEnUtf8("\xEF\xBB\xBF{\"a\":1}", "application/json"), QByteArray("{\"a\":1}"));
+    QCOMPARE(Texte::depuisUtf8("\xEF\xBB\xBF"
+                               "a"),
+             QStringLiteral("\uFEFF"
+                            "a"));
 }
 
 void TestDocumentResultat::relectureStricte_data()
@@ -159,6 +165,9 @@ void TestDocumentResultat::relectureStricte_data()
     QTest::newRow("non-caracteres") << QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF)
                                     << QStringLiteral("a") + remplace + remplace;
     QTest::newRow("blancs seuls") << QStringLiteral(" \t ") << QStringLiteral(" \t ");
+    // Found by fuzzing: a leading U+FEFF is a character here, not a byte-order mark.
+    QTest::newRow("U+FEFF en tete") << QStringLiteral("\uFEFF\uFEFFa\U0001F600") + QChar(0xD800)
+                                    << QStringLiteral("\uFEFF\uFEFFa\U0001F600") + remplace;
 }
 
 // A conforming XML 1.0 reader takes the file and gives back the text that was meant.

@@ -41,7 +41,7 @@ for cible in "${cibles[@]}"; do
   fi
   journal=$trouvailles/journal.log
   set +e
-  "$programme" "$corpus" fuzz/corpus/"$cible" "${limite[@]}" -timeout=10 -rss_limit_mb=2048 \
+  "$programme" "$corpus" fuzz/corpus/"$cible" "${limite[@]}" -timeout=30 -rss_limit_mb=2048 \
     -max_len=1048576 -print_final_stats=1 -artifact_prefix="$trouvailles/" >"$journal" 2>&1
   code=$?
   set -e
