@@ -76,8 +76,7 @@ public:
         TropGrande
     };
 
-    Reception(QNetworkReply* reponse, int delaiMs, qint64 tailleMax, qint64 debitMin)
-        : m_reponse(reponse), m_delaiMs(delaiMs), m_tailleMax(tailleMax), m_debitMin(debitMin)
+    Reception(QNetworkReply* reponse, int delaiMs) : m_reponse(reponse), m_delaiMs(delaiMs)
     {
         m_silence.setSingleShot(true);
         m_silence.setTimerType(Qt::PreciseTimer);
@@ -112,7 +111,7 @@ private:
         m_silence.start();
         bool lu = false;
         const qint64 annonce = m_reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lu);
-        if (lu && annonce > m_tailleMax)
+        if (lu && annonce > Limites::TailleMaxReponse)
             arreter(Fin::TropGrande);
         else if (lu && annonce > corps.capacity())
             corps.reserve(annonce);
@@ -127,7 +126,7 @@ private:
             return;
         m_silence.start();
         const qsizetype avant = corps.size();
-        if (avant + disponible > m_tailleMax) {
+        if (avant + disponible > Limites::TailleMaxReponse) {
             arreter(Fin::TropGrande);
             return;
         }
@@ -149,7 +148,7 @@ private:
         while (m_mesures.size() > 1 && m_mesures[1].instant <= debutFenetre)
             m_mesures.pop_front();
         const qint64 recus = total - m_mesures.front().octets;
-        if (recus > 0 && recus * 1000 < m_debitMin * m_delaiMs)
+        if (recus > 0 && recus * 1000 < Limites::DebitMinOctetsParSeconde * m_delaiMs)
             arreter(Fin::TropLente);
     }
 
@@ -172,8 +171,6 @@ private:
 
     QNetworkReply* m_reponse;
     int m_delaiMs;
-    qint64 m_tailleMax;
-    qint64 m_debitMin;
     QEventLoop m_boucle;
     QTimer m_silence;
     QTimer m_cadence;
@@ -189,9 +186,7 @@ QString ReponseHttp::texte() const
     return Texte::decoderCorpsHttp(corps, typeContenu);
 }
 
-ClientHttp::ClientHttp(QObject* parent)
-    : QObject(parent), m_acces(this), m_delaiMs(Constantes::DelaiReseauMs),
-      m_tailleMax(Limites::TailleMaxReponse), m_debitMin(Limites::DebitMinOctetsParSeconde)
+ClientHttp::ClientHttp(QObject* parent) : QObject(parent), m_acces(this), m_delaiMs(Constantes::DelaiReseauMs)
 {
     // Cookies live with the client, that is with its dialog.
     m_acces.setCookieJar(new QNetworkCookieJar(&m_acces));
@@ -251,7 +246,7 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
                                    : m_acces.sendCustomRequest(demande, requete.methode, requete.corps);
     // Qt's own buffer stays small: the body goes into ours as it arrives.
     reponseQt->setReadBufferSize(1024 * 1024);
-    Reception reception(reponseQt, m_delaiMs, m_tailleMax, m_debitMin);
+    Reception reception(reponseQt, m_delaiMs);
     const Reception::Fin fin = reception.attendre();
 
     ReponseHttp reponse;
@@ -274,11 +269,11 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
     case Reception::Fin::TropLente:
         echouer(requete,
                 QStringLiteral("réponse trop lente du serveur (moins de %1 octets par seconde pendant %2 s)")
-                    .arg(m_debitMin)
+                    .arg(Limites::DebitMinOctetsParSeconde)
                     .arg(m_delaiMs / 1000.0, 0, 'f', 1));
     case Reception::Fin::TropGrande:
-        echouer(requete,
-                QStringLiteral("réponse trop volumineuse (plus de %1 Mo)").arg(m_tailleMax / (1024 * 1024)));
+        echouer(requete, QStringLiteral("réponse trop volumineuse (plus de %1 Mo)")
+                             .arg(Limites::TailleMaxReponse / (1024 * 1024)));
     }
     if (reponse.statut >= 400) {
         QString detail = QStringLiteral("le serveur a répondu par le statut HTTP %1").arg(reponse.statut);

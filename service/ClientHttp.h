@@ -57,8 +57,6 @@ private:
 
     QNetworkAccessManager m_acces;
     int m_delaiMs;
-    qint64 m_tailleMax;
-    qint64 m_debitMin;
 };
 
 namespace Http {
