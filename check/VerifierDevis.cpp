@@ -102,6 +102,9 @@ IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client,
                                     "demandée : l’identifiant doit être un nombre.")
                          .arg(Texte::citer(entrees.RecordId)));
 
+    FichierRemplace::essayer(entrees.FichierTemp, Resultat::ObjetFichierResultat,
+                             QStringLiteral("La vérification n’a pas été demandée."));
+
     IssueEtape issue;
     statut(QStringLiteral("Lancement de la vérification"));
     const ReponseHttp enregistrement = client.envoyer(Plateforme::requeteGet(

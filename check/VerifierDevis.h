@@ -15,8 +15,8 @@ struct EntreesVerification
 
 // The check run: asks the platform whether the quotation record can be ordered,
 // writes the Verification result document and returns the outcome. Throws Erreur
-// (nothing written) when the id is not a number, a request fails or an answer is
-// unreadable.
+// (nothing written) when the id is not a number, the result file cannot be written
+// where it goes (then nothing is asked), a request fails or an answer is unreadable.
 IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client, const StatutEtape& statut);
 
 // The quotation record's answer: true for an indirect profile. Throws Erreur when it

@@ -61,6 +61,23 @@ IssueEtape lireReponseCommande(const ReponseHttp& reponse)
     return issue;
 }
 
+QString commandeSansResultat(const IssueEtape& issue)
+{
+    if (issue.Code == QLatin1String("REFERENCE"))
+        return QStringLiteral("La commande a pourtant été passée : la plateforme l’a enregistrée sous la "
+                              "référence « %1 ». Notez cette référence et ne relancez pas la commande, "
+                              "elle serait passée une seconde fois.")
+            .arg(Texte::citer(issue.Libelle));
+    if (issue.Code == QLatin1String("ERROR"))
+        return QStringLiteral("La plateforme a répondu à la commande : « %1 ».").arg(issue.Libelle);
+    const QString reponse = issue.Code == QLatin1String("RESPONSE_CODE")
+                                ? QStringLiteral("statut HTTP %1").arg(issue.Libelle)
+                                : QStringLiteral("réponse sans référence");
+    return QStringLiteral("La commande a pu être enregistrée par la plateforme sans que sa référence soit "
+                          "connue (%1) : vérifiez-le sur la plateforme avant de la relancer.")
+        .arg(reponse);
+}
+
 IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, const StatutEtape& statut,
                            const QDateTime& horlogeLocale)
 {
@@ -69,6 +86,10 @@ IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, c
             QStringLiteral("Identifiant de devis invalide : « %1 ». La commande n’a pas été envoyée : "
                            "l’identifiant doit être un nombre.")
                 .arg(Texte::citer(entrees.RecordId)));
+
+    // An order the host cannot be told of would be placed again on the next try.
+    FichierRemplace::essayer(entrees.FichierTemp, Resultat::ObjetFichierResultat,
+                             QStringLiteral("La commande n’a pas été envoyée."));
 
     statut(QStringLiteral("Lancement de l'envoi en commande"));
     const RequeteHttp demande = Plateforme::requetePost(
@@ -79,7 +100,12 @@ IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, c
     statut(QStringLiteral("Traitement des données du configurateur"));
     const IssueEtape issue = lireReponseCommande(reponse);
 
-    Resultat::enveloppe("Commande", entrees.RecordId, issue.Code, issue.Libelle).ecrire(entrees.FichierTemp);
+    try {
+        Resultat::enveloppe("Commande", entrees.RecordId, issue.Code, issue.Libelle)
+            .ecrire(entrees.FichierTemp);
+    } catch (const Erreur& erreur) {
+        throw Erreur(erreur.texte() + QLatin1Char(' ') + commandeSansResultat(issue));
+    }
     statut(QStringLiteral("Fin de l'envoi en commande"));
     return issue;
 }

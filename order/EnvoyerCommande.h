@@ -28,8 +28,14 @@ QByteArray corpsCommande(const EntreesCommande& entrees, const QDateTime& horlog
 // a status other than 200. Throws Erreur when a 200 answer is no JSON object.
 IssueEtape lireReponseCommande(const ReponseHttp& reponse);
 
+// What the user must be told when the platform has answered the order but the result
+// file cannot be written: the host will take it that nothing happened.
+QString commandeSansResultat(const IssueEtape& issue);
+
 // The order run: posts the order, writes the Commande result document and returns
 // the outcome. Throws Erreur (nothing written) when the id is not a number, the
-// request fails or the answer is unreadable.
+// result file cannot be written where it goes (then nothing is sent), the request
+// fails or the answer is unreadable; when the result file cannot be written after
+// the platform answered, the message says so (commandeSansResultat).
 IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, const StatutEtape& statut,
                            const QDateTime& horlogeLocale = QDateTime::currentDateTime());

@@ -219,16 +219,12 @@ ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& cli
             elements.Image = chemin;
         }
     }
-    // Both files complete on the disk before either replaces its predecessor.
+    // Both files complete on the disk before either replaces its predecessor; the
+    // earlier picture is kept until the document is in place.
     FichierRemplace resultat = Devis::documentDevis(reponse, elements).preparer(entrees.FichierTemp);
     if (image)
-        image->valider();
-    try {
+        FichierRemplace::validerEnsemble({&*image, &resultat});
+    else
         resultat.valider();
-    } catch (const Erreur&) {
-        if (image)
-            QFile::remove(elements.Image);
-        throw;
-    }
     return elements;
 }

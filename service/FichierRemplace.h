@@ -2,13 +2,15 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 #include <memory>
 
-class QSaveFile;
+class QFile;
 
 // A file whose new content replaces the old one only once it is complete: it is
 // written to a temporary file next to it, every write checked, synced to disk, and
-// renamed over the old file by valider(). Dropped without valider(), it leaves the
+// renamed over the old file by valider(), the rename itself made durable (the folder
+// synced; on Windows a write-through move). Dropped without valider(), it leaves the
 // old file exactly as it was. Failures throw Erreur naming the file.
 class FichierRemplace
 {
@@ -25,11 +27,29 @@ public:
     void terminer();
     void valider();
 
+    // Replaces several files as one, in the order given: the earlier files' old
+    // versions are kept aside until the last file is in place, and put back if any
+    // replacement fails (a file that had no old version is removed again). The last
+    // file's replacement is a single rename: put the one most likely to fail (the
+    // result file, which the host may hold open) last.
+    static void validerEnsemble(std::initializer_list<FichierRemplace*> fichiers);
+
+    // Tries for real, before any request, what writing chemin will need: a temporary
+    // file created, written and synced in its folder, the path no folder and not
+    // read-only (on Windows, not held open against replacement). Leaves nothing behind;
+    // throws Erreur as a failed write would, its text followed by suite ("La commande
+    // n’a pas été envoyée.").
+    static void essayer(const QString& chemin, const QString& objet, const QString& suite);
+
 private:
     [[noreturn]] void echouer(const QString& raison) const;
 
     QString m_chemin;
+    // The file actually replaced: m_chemin, or the file a symbolic link there points to.
+    QString m_cible;
     QString m_objet;
-    std::unique_ptr<QSaveFile> m_fichier;
+    // Empty once renamed over m_cible (or moved from).
+    QString m_temporaire;
+    std::unique_ptr<QFile> m_fichier;
     bool m_termine = false;
 };
