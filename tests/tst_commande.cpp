@@ -30,6 +30,8 @@ private Q_SLOTS:
     void echecs_data();
     void echecs();
     void identifiantInvalide();
+    void commandePasseeSansResultat_data();
+    void commandePasseeSansResultat();
 
 private:
     EntreesCommande entrees(const QString& recordId = QStringLiteral("4711")) const
@@ -182,6 +184,9 @@ void TestCommande::envoiVuParLaPlateforme()
                  R"("Chantier Nord","documentDate": "\/Date()"),
              corps.constData());
     QVERIFY(corps.endsWith(R"(+0100)\/" ,"comment": ""})"));
+    // The result file tried beforehand left nothing behind.
+    QCOMPARE(QDir(m_dossier.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("resultat.xml")});
 }
 
 void TestCommande::echecs_data()
@@ -234,6 +239,72 @@ void TestCommande::identifiantInvalide()
     }
     QVERIFY(m_sandbox.journal().isEmpty());
     QVERIFY(!QFile::exists(m_resultat));
+}
+
+void TestCommande::commandePasseeSansResultat_data()
+{
+    QTest::addColumn<QString>("panne");
+    QTest::addColumn<QJsonObject>("surcharge");
+    QTest::addColumn<QString>("attendu");
+    const QString chemin = QLatin1String(Plateforme::CheminCommande);
+    const QString reference = QStringLiteral(
+        "La commande a pourtant été passée : la plateforme l’a enregistrée sous la référence « CDE-815 ». "
+        "Notez cette référence et ne relancez pas la commande, elle serait passée une seconde fois.");
+    QTest::newRow("dossier supprime") << QStringLiteral("dossier supprimé") << QJsonObject() << reference;
+    QTest::newRow("chemin devenu un dossier") << QStringLiteral("dossier") << QJsonObject() << reference;
+    QTest::newRow("statut 204")
+        << QStringLiteral("dossier supprimé")
+        << QJsonObject{{"method", "POST"}, {"path", chemin}, {"status", 204}, {"body", ""}}
+        << QStringLiteral(
+               "La commande a pu être enregistrée par la plateforme sans que sa référence soit connue "
+               "(statut HTTP 204) : vérifiez-le sur la plateforme avant de la relancer.");
+    QTest::newRow("objet sans reference")
+        << QStringLiteral("dossier supprimé")
+        << QJsonObject{{"method", "POST"}, {"path", chemin}, {"status", 200}, {"body", "{}"}}
+        << QStringLiteral(
+               "La commande a pu être enregistrée par la plateforme sans que sa référence soit connue "
+               "(réponse sans référence) : vérifiez-le sur la plateforme avant de la relancer.");
+    QTest::newRow("null")
+        << QStringLiteral("dossier supprimé")
+        << QJsonObject{{"method", "POST"}, {"path", chemin}, {"status", 200}, {"body", "null"}}
+        << QStringLiteral("La plateforme a répondu à la commande : « Erreur sur le passage en "
+                          "commande ».");
+}
+
+// The result file goes while the platform places the order (the check before the
+// request passed): the host will find no result and take it that nothing happened,
+// so the user is told what the platform did.
+void TestCommande::commandePasseeSansResultat()
+{
+    QFETCH(QString, panne);
+    QFETCH(QJsonObject, surcharge);
+    QFETCH(QString, attendu);
+    if (!surcharge.isEmpty())
+        m_sandbox.surcharger(surcharge);
+    QTemporaryDir dossier;
+    const QString resultat = dossier.filePath(QStringLiteral("sous/resultat.xml"));
+    QVERIFY(QDir().mkpath(QFileInfo(resultat).path()));
+    EntreesCommande entreesPanne = entrees();
+    entreesPanne.FichierTemp = resultat;
+    ClientHttp client;
+    QString message;
+    try {
+        EnvoyerCommande(entreesPanne, client, [&](const QString& statut) {
+            if (statut != QStringLiteral("Traitement des données du configurateur"))
+                return;
+            QVERIFY(QDir(QFileInfo(resultat).path()).removeRecursively());
+            if (panne == QLatin1String("dossier"))
+                QVERIFY(QDir().mkpath(resultat + QStringLiteral("/occupe")));
+        });
+    } catch (const Erreur& erreur) {
+        message = erreur.texte();
+    }
+    QVERIFY2(
+        message.startsWith(QStringLiteral("Impossible d’écrire le fichier résultat « %1 »").arg(resultat)),
+        qPrintable(message));
+    QVERIFY2(message.endsWith(attendu), qPrintable(message));
+    QCOMPARE(m_sandbox.journal().size(), 1);
+    QVERIFY(!QFileInfo(resultat).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestCommande)

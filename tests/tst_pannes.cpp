@@ -1,11 +1,6 @@
-#include "base/Erreur.h"
-#include "check/VerifierDevis.h"
-#include "order/EnvoyerCommande.h"
 #include "quote/Image.h"
-#include "quote/RecupererDevis.h"
-#include "service/ClientHttp.h"
 #include "support/Fichiers.h"
-#include "support/PetitDisque.h"
+#include "support/Pannes.h"
 #include "support/Plateformes.h"
 #include "support/Sandbox.h"
 
@@ -15,6 +10,60 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <dlfcn.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The file-system calls a run makes, seen from inside the program: these two
+// functions stand in front of the C library's, record, and pass each call through.
+namespace {
+
+struct Appel
+{
+    QByteArray nom;     // "rename", "fsync" or "fsync dossier"
+    QByteArray chemin;  // the renamed file's new name, or the synced file's
+    QByteArray origine; // the renamed file's old name
+};
+std::vector<Appel>* appelsEnregistres = nullptr;
+
+QByteArray cheminDuDescripteur(int descripteur)
+{
+    char chemin[4096];
+    const std::string lien = "/proc/self/fd/" + std::to_string(descripteur);
+    const ssize_t taille = ::readlink(lien.c_str(), chemin, sizeof chemin);
+    return taille > 0 ? QByteArray(chemin, taille) : QByteArray();
+}
+
+} // namespace
+
+extern "C" int rename(const char* ancien, const char* nouveau) noexcept
+{
+    using Fonction = int (*)(const char*, const char*);
+    static const auto reelle = reinterpret_cast<Fonction>(dlsym(RTLD_NEXT, "rename"));
+    const int resultat = reelle(ancien, nouveau);
+    if (appelsEnregistres && resultat == 0)
+        appelsEnregistres->push_back({"rename", nouveau, ancien});
+    return resultat;
+}
+
+extern "C" int fsync(int descripteur)
+{
+    using Fonction = int (*)(int);
+    static const auto reelle = reinterpret_cast<Fonction>(dlsym(RTLD_NEXT, "fsync"));
+    const int resultat = reelle(descripteur);
+    struct stat etat;
+    if (appelsEnregistres && resultat == 0 && ::fstat(descripteur, &etat) == 0)
+        appelsEnregistres->push_back(
+            {S_ISDIR(etat.st_mode) ? "fsync dossier" : "fsync", cheminDuDescripteur(descripteur), {}});
+    return resultat;
+}
+#endif
+
+using namespace Pannes;
 
 // The fault table: what a hostile server, a broken network or a careless host can
 // bring, each row one run of a real step against the sandbox or the file system.
@@ -31,47 +80,13 @@ private Q_SLOTS:
     void reseau();
     void fichiers_data();
     void fichiers();
-    void chiffrageSansDemiMesure_data();
-    void chiffrageSansDemiMesure();
+    void durabilite_data();
+    void durabilite();
 
 private:
-    enum class Etape
-    {
-        Verification,
-        Commande,
-        Chiffrage
-    };
-
-    // Runs the step; the error's text, or empty when it succeeded.
     QString executer(Etape etape, const QString& fichierTemp, const AccesPlateforme& acces, int delaiMs = 0)
     {
-        ClientHttp client1;
-        ClientHttp client2;
-        if (delaiMs > 0) {
-            client1.setDelaiMs(delaiMs);
-            client2.setDelaiMs(delaiMs);
-        }
-        const auto statut = [](const QString&) {};
-        try {
-            switch (etape) {
-            case Etape::Verification:
-                VerifierDevis({acces, QStringLiteral("4711"), fichierTemp}, client1, statut);
-                break;
-            case Etape::Commande:
-                EnvoyerCommande({acces, QStringLiteral("4711"), QStringLiteral("N-1"), QStringLiteral("Nord"),
-                                 fichierTemp},
-                                client1, statut);
-                break;
-            case Etape::Chiffrage:
-                RecupererDevis(
-                    {acces, m_sandbox.url() + QStringLiteral("/recuperation?jeton=T"), fichierTemp}, client1,
-                    client2);
-                break;
-            }
-        } catch (const Erreur& erreur) {
-            return erreur.texte();
-        }
-        return QString();
+        return Pannes::executer(etape, fichierTemp, acces, m_sandbox.url(), delaiMs);
     }
     static QJsonObject surcharge(const char* methode, const QString& chemin, QJsonObject reste)
     {
@@ -98,14 +113,6 @@ private:
     QString m_image;
 };
 
-namespace {
-
-const QByteArray AncienResultat = "<?xml version=\"1.0\"?>\r\n<Configurateur>ancien</Configurateur>\r\n";
-const QByteArray AncienneImage = "BM ancienne image";
-const QString Record = QStringLiteral("/api/v2.0/quotation-records/4711");
-
-} // namespace
-
 void TestPannes::initTestCase()
 {
     Image::fixerLimiteAllocation();
@@ -119,11 +126,7 @@ void TestPannes::init()
 {
     m_sandbox.reinitialiser();
     m_ailleurs.reinitialiser();
-    // The gateway hands back record 4711 for the quote.
-    m_sandbox.surcharger(surcharge("GET", QStringLiteral("/recuperation"),
-                                   {{"contentType", "application/xml"},
-                                    {"body", "<Configurateur><Jeton>T</Jeton><Passerelle>olka</Passerelle>"
-                                             "<Project>4711</Project></Configurateur>"}}));
+    preparerPasserelle(m_sandbox);
     ecrireFichier(m_resultat, AncienResultat);
     ecrireFichier(m_image, AncienneImage);
 }
@@ -221,6 +224,7 @@ void TestPannes::reseau()
     QCOMPARE(lireFichier(m_image), AncienneImage);
 }
 
+// The rows that need root (a small file system of their own) are in tst_pannes_racine.
 void TestPannes::fichiers_data()
 {
     QTest::addColumn<int>("etape");
@@ -228,7 +232,7 @@ void TestPannes::fichiers_data()
     for (const auto& [nom, etape] :
          {std::pair{"verification", Etape::Verification}, std::pair{"commande", Etape::Commande},
           std::pair{"chiffrage", Etape::Chiffrage}})
-        for (const char* cas : {"dossier absent", "chemin d'un dossier", "lecture seule", "disque plein"})
+        for (const char* cas : {"dossier absent", "chemin d'un dossier"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(nom), QLatin1String(cas))))
                 << int(etape) << QString::fromLatin1(cas);
 }
@@ -237,72 +241,77 @@ void TestPannes::fichiers()
 {
     QFETCH(int, etape);
     QFETCH(QString, cas);
-    PetitDisque disque(1024 * 1024);
     QString resultat;
     if (cas == QLatin1String("dossier absent")) {
         resultat = m_dossier.filePath(QStringLiteral("absent/resultat.xml"));
-    } else if (cas == QLatin1String("chemin d'un dossier")) {
+    } else {
         resultat = m_dossier.filePath(QStringLiteral("dossier"));
         QVERIFY(QDir().mkpath(resultat));
-    } else {
-        if (!disque.disponible())
-            QSKIP("mounting a small file system needs root");
-        resultat = disque.chemin(QStringLiteral("resultat.xml"));
-        ecrireFichier(resultat, AncienResultat);
-        if (cas == QLatin1String("lecture seule"))
-            QVERIFY(disque.lectureSeule());
-        else
-            disque.remplir();
     }
     const QString message = executer(Etape(etape), resultat, accesSandbox(m_sandbox.url()));
-    QVERIFY2(message.startsWith(QStringLiteral("Impossible d’écrire")), qPrintable(message));
-    QVERIFY2(message.contains(resultat) || message.contains(QStringLiteral("4711.bmp")), qPrintable(message));
-    if (QFileInfo(resultat).isFile())
-        QCOMPARE(lireFichier(resultat), AncienResultat);
-    else
-        QVERIFY(!QFileInfo::exists(resultat) || QFileInfo(resultat).isDir());
-    // No picture written for a run that wrote no result.
-    const QString image = QFileInfo(resultat).absolutePath() + QStringLiteral("/4711.bmp");
-    if (image != m_image)
-        QVERIFY(!QFileInfo::exists(image));
-    QCOMPARE(lireFichier(m_image), AncienneImage);
+    verifierRienEcrit(Etape(etape), message, resultat, m_image, m_sandbox);
 }
 
-void TestPannes::chiffrageSansDemiMesure_data()
+void TestPannes::durabilite_data()
 {
-    QTest::addColumn<QString>("cas");
-    QTest::newRow("place pour l'image seule") << QStringLiteral("disque");
-    QTest::newRow("resultat sur un dossier") << QStringLiteral("dossier");
+    QTest::addColumn<int>("etape");
+    QTest::newRow("verification") << int(Etape::Verification);
+    QTest::newRow("commande") << int(Etape::Commande);
+    QTest::newRow("chiffrage avec image") << int(Etape::Chiffrage);
 }
 
-// The picture is complete before the result document is written, but it replaces an
-// earlier one only together with that document.
-void TestPannes::chiffrageSansDemiMesure()
+// A power cut after the step said it was done must not bring the old files back:
+// each new file is synced before its rename, and the folder after the last one.
+void TestPannes::durabilite()
 {
-    QFETCH(QString, cas);
+#ifndef Q_OS_LINUX
+    QSKIP("the system calls are observed on Linux only");
+#else
+    QFETCH(int, etape);
     m_sandbox.enregistrer(QStringLiteral("4711"), R"({"id":4711,"printImage":{"value":"@IMAGE@"}})",
-                          QStringLiteral("image=png&largeur=300&hauteur=200"));
-    constexpr qint64 TailleBitmap = 54 + 900 * 200;
-    PetitDisque disque(1024 * 1024);
-    if (!disque.disponible())
-        QSKIP("mounting a small file system needs root");
-    QString resultat = disque.chemin(QStringLiteral("resultat.xml"));
-    const QString image = disque.chemin(QStringLiteral("4711.bmp"));
+                          QStringLiteral("image=png&largeur=30&hauteur=20"));
+    QTemporaryDir dossier;
+    const QString resultat = dossier.filePath(QStringLiteral("resultat.xml"));
+    const QString image = dossier.filePath(QStringLiteral("4711.bmp"));
+    ecrireFichier(resultat, AncienResultat);
     ecrireFichier(image, AncienneImage);
-    if (cas == QLatin1String("dossier")) {
-        QVERIFY(QDir().mkpath(resultat));
-    } else {
-        ecrireFichier(resultat, AncienResultat);
-        disque.remplir((TailleBitmap + 4095) / 4096 * 4096);
+    std::vector<Appel> appels;
+    appelsEnregistres = &appels;
+    const QString message = executer(Etape(etape), resultat, accesSandbox(m_sandbox.url()));
+    appelsEnregistres = nullptr;
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QVERIFY(lireFichier(resultat) != AncienResultat);
+
+    QStringList remplaces{QFileInfo(resultat).canonicalFilePath()};
+    if (Etape(etape) == Etape::Chiffrage) {
+        QVERIFY(lireFichier(image) != AncienneImage);
+        remplaces.append(QFileInfo(image).canonicalFilePath());
     }
-    const QString message = executer(Etape::Chiffrage, resultat, accesSandbox(m_sandbox.url()));
-    QVERIFY2(message.contains(QStringLiteral("Impossible d’écrire le fichier résultat")),
-             qPrintable(message));
-    QCOMPARE(lireFichier(image), AncienneImage);
-    if (cas == QLatin1String("disque"))
-        QCOMPARE(lireFichier(resultat), AncienResultat);
-    QCOMPARE(QDir(disque.chemin(QString())).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),
-             cas == QLatin1String("disque") ? 3 : 1);
+    const QByteArray dossierReel = QFile::encodeName(QFileInfo(dossier.path()).canonicalFilePath());
+    std::vector<std::vector<Appel>::const_iterator> renommages;
+    for (const QString& fichier : remplaces) {
+        const auto renommage = std::find_if(appels.cbegin(), appels.cend(), [&](const Appel& appel) {
+            return appel.nom == "rename" &&
+                   QFileInfo(QFile::decodeName(appel.chemin)).canonicalFilePath() == fichier;
+        });
+        QVERIFY2(renommage != appels.cend(), qPrintable(fichier));
+        renommages.push_back(renommage);
+    }
+    const auto dossierSynchronise = std::find_if(
+        *std::max_element(renommages.begin(), renommages.end()), appels.cend(),
+        [&](const Appel& appel) { return appel.nom == "fsync dossier" && appel.chemin == dossierReel; });
+    QVERIFY2(dossierSynchronise != appels.cend(), "the folder is not synced after the last rename");
+    // The new content was on the disk before it took the name.
+    for (const auto& renommage : renommages) {
+        const QFileInfo origine(QFile::decodeName(renommage->origine));
+        const QByteArray temporaire =
+            QFile::encodeName(origine.dir().canonicalPath() + QLatin1Char('/') + origine.fileName());
+        const auto synchro = std::find_if(appels.cbegin(), renommage, [&](const Appel& appel) {
+            return appel.nom == "fsync" && appel.chemin == temporaire;
+        });
+        QVERIFY2(synchro != renommage, temporaire.constData());
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPannes)

@@ -5,10 +5,10 @@
 
 namespace {
 
-bool executer(const QStringList& arguments)
+bool executer(const QStringList& arguments, const QString& programme = QStringLiteral("mount"))
 {
     QProcess processus;
-    processus.start(QStringLiteral("mount"), arguments);
+    processus.start(programme, arguments);
     return processus.waitForFinished(10000) && processus.exitStatus() == QProcess::NormalExit &&
            processus.exitCode() == 0;
 }
@@ -24,11 +24,8 @@ PetitDisque::PetitDisque(qint64 octets)
 
 PetitDisque::~PetitDisque()
 {
-    if (!m_monte)
-        return;
-    QProcess demontage;
-    demontage.start(QStringLiteral("umount"), {m_dossier.path()});
-    demontage.waitForFinished(10000);
+    if (m_monte)
+        executer({m_dossier.path()}, QStringLiteral("umount"));
 }
 
 void PetitDisque::remplir(qint64 garder)
@@ -45,4 +42,22 @@ void PetitDisque::remplir(qint64 garder)
 bool PetitDisque::lectureSeule()
 {
     return executer({QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dossier.path()});
+}
+
+FichierOccupe::FichierOccupe(const QString& chemin, const QByteArray& contenu) : m_chemin(chemin)
+{
+    const QString source = m_source.filePath(QStringLiteral("occupant"));
+    for (const QString& fichier : {source, chemin}) {
+        QFile ecriture(fichier);
+        if (!ecriture.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            ecriture.write(contenu) != contenu.size())
+            return;
+    }
+    m_monte = m_source.isValid() && executer({QStringLiteral("--bind"), source, chemin});
+}
+
+FichierOccupe::~FichierOccupe()
+{
+    if (m_monte)
+        executer({m_chemin}, QStringLiteral("umount"));
 }

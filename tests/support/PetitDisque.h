@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,5 +24,25 @@ public:
 
 private:
     QTemporaryDir m_dossier;
+    bool m_monte = false;
+};
+
+// A file that cannot be replaced, as one another program holds open on Windows: a
+// file of its own mounted over it (a bind mount), so that a rename onto it fails
+// (EBUSY) while it reads as contenu. Mounting needs root; without it disponible()
+// is false.
+class FichierOccupe
+{
+public:
+    FichierOccupe(const QString& chemin, const QByteArray& contenu);
+    ~FichierOccupe();
+    FichierOccupe(const FichierOccupe&) = delete;
+    FichierOccupe& operator=(const FichierOccupe&) = delete;
+
+    bool disponible() const { return m_monte; }
+
+private:
+    QTemporaryDir m_source;
+    QString m_chemin;
     bool m_monte = false;
 };
