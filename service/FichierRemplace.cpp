@@ -76,6 +76,12 @@ QString synchroniserDossier(const QString& chemin)
 #endif
 }
 
+bool existe(const QString& chemin)
+{
+    const QFileInfo info(chemin);
+    return info.exists() || info.isSymbolicLink();
+}
+
 // A name next to chemin that nothing has yet.
 QString nomVoisin(const QString& chemin)
 {
@@ -84,15 +90,9 @@ QString nomVoisin(const QString& chemin)
         QString nom = chemin + QLatin1Char('.');
         for (int i = 0; i < 6; ++i)
             nom += QLatin1Char(Alphabet[QRandomGenerator::global()->bounded(int(sizeof Alphabet) - 1)]);
-        if (!QFileInfo(nom).exists() && !QFileInfo(nom).isSymLink())
+        if (!existe(nom))
             return nom;
     }
-}
-
-bool existe(const QString& chemin)
-{
-    const QFileInfo info(chemin);
-    return info.exists() || info.isSymLink();
 }
 
 #ifdef Q_OS_WIN
@@ -119,7 +119,7 @@ FichierRemplace::FichierRemplace(const QString& chemin, const QString& objet)
         echouer(QStringLiteral("aucun chemin n’est donné"));
     const QFileInfo existant(chemin);
     // A link is followed: the file it points to is replaced, the link stays.
-    if (existant.isSymLink())
+    if (existant.isSymbolicLink())
         m_cible = existant.symLinkTarget();
     if (existant.isDir())
         echouer(QStringLiteral("ce chemin est celui d’un dossier"));
@@ -157,9 +157,14 @@ FichierRemplace::~FichierRemplace()
         QFile::remove(m_temporaire);
 }
 
+QString FichierRemplace::texteEchec(const QString& raison) const
+{
+    return QStringLiteral("Impossible d’écrire %1 « %2 » : %3.").arg(m_objet, m_chemin, raison);
+}
+
 void FichierRemplace::echouer(const QString& raison) const
 {
-    throw Erreur(QStringLiteral("Impossible d’écrire %1 « %2 » : %3.").arg(m_objet, m_chemin, raison));
+    throw Erreur(texteEchec(raison));
 }
 
 void FichierRemplace::ecrire(QByteArrayView octets)
@@ -230,14 +235,8 @@ void FichierRemplace::validerEnsemble(std::initializer_list<FichierRemplace*> fi
         }
         if (raison.isEmpty())
             raison = renommer(fichier->m_temporaire, fichier->m_cible, true);
-        if (!raison.isEmpty()) {
-            const QString reste = defaire();
-            try {
-                fichier->echouer(raison);
-            } catch (const Erreur& erreur) {
-                throw Erreur(erreur.texte() + reste);
-            }
-        }
+        if (!raison.isEmpty())
+            throw Erreur(fichier->texteEchec(raison) + defaire());
         fichier->m_temporaire.clear();
         fichier->m_fichier.reset();
     }

@@ -42,6 +42,7 @@ public:
     static void essayer(const QString& chemin, const QString& objet, const QString& suite);
 
 private:
+    QString texteEchec(const QString& raison) const;
     [[noreturn]] void echouer(const QString& raison) const;
 
     QString m_chemin;
