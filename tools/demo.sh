@@ -31,8 +31,7 @@ if ! port_libre "$port"; then
   usuel=$port
   port=$(port_sandbox "$port") || { echo "demo: no free loopback port found"; exit 1; }
   echo "demo: port $usuel is taken; using $port with a demo build (build-demo/)"
-  cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELT_TESTS=OFF -DPORT_SANDBOX="$port" >/dev/null
-  cmake --build build-demo -j2 >/dev/null
+  bash tools/build.sh --preset demo -DPORT_SANDBOX="$port" >/dev/null
   construction=build-demo
 fi
 export DEMO_CONSTRUCTION=$construction DEMO_PORT=$port DEMO_MODES=$modes DEMO_MARQUE=$marque
