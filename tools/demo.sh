@@ -21,7 +21,7 @@ while (($#)); do
 done
 case " $modes " in *" verification "*|*" commande "*|*" chiffrage "*) ;; *) echo "demo: unknown mode $modes"; exit 2 ;; esac
 
-. tools/port.sh
+. tools/lib/port.sh
 bash tools/setup.sh
 bash tools/build.sh >/dev/null
 construction=build

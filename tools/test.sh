@@ -14,7 +14,7 @@ etape() { echo; echo "=== $1"; debut=$(date +%s); }
 fin() { echo "=== $1 passed in $(($(date +%s) - debut)) s"; }
 
 bash tools/setup.sh
-. tools/port.sh
+. tools/lib/port.sh
 # The end-to-end runs need the sandbox on the port compiled into the program.
 port=$(port_sandbox 8631) || { echo "tests: no free loopback port for the sandbox"; exit 1; }
 [ "$port" = 8631 ] || echo "tests: port 8631 is taken; the test builds use port $port"
