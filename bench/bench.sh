@@ -18,4 +18,4 @@ port=${QUELT_BENCH_PORT:-18632}
 bash tools/setup.sh
 # A build of its own: Release, and its own sandbox port (a build constant).
 bash tools/build.sh --preset bench -DPORT_SANDBOX="$port" >/dev/null
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash bench/mesurer.sh "$runs" "$port"
+exec bash tools/lib/xvfb.sh bash bench/mesurer.sh "$runs" "$port"

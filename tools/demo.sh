@@ -38,4 +38,5 @@ export DEMO_CONSTRUCTION=$construction DEMO_PORT=$port DEMO_MODES=$modes DEMO_MA
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ "$auto" = 0 ]; then
   exec bash tools/demo-run.sh interactive
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash tools/demo-run.sh auto
+. tools/lib/xvfb.sh
+sous_xvfb bash tools/demo-run.sh auto
