@@ -11,7 +11,7 @@ sandbox_demarrer() { # sandbox port journal [options…]
   SANDBOX_PID=$PID
   SANDBOX_URL=
   for ((i = 0; i < 100; i++)); do
-    SANDBOX_URL=$(grep -m 1 '^http://' "$journal" 2>/dev/null) && break
+    SANDBOX_URL=$(grep -m 1 '^https\?://' "$journal" 2>/dev/null) && break
     kill -0 "$SANDBOX_PID" 2>/dev/null || break
     sleep 0.1
   done
