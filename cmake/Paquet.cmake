@@ -14,7 +14,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 
 set(CPACK_DEBIAN_PROGRAMME_PACKAGE_NAME configurateur-quelt)
-# One text: the summary line, then the long description (a list here would be joined with ';').
+# Each package's description is one text: its summary line, then its long description (a
+# list here would be joined with ';'). The project's summary is set to the value CPack takes
+# for "none", which it does not put in front of a component's own summary line.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 string(CONCAT CPACK_COMPONENT_PROGRAMME_DESCRIPTION
     "Carries one step of a product quotation through the quotation platform\n"
     "Started by a host configurator with a result file and an INI configuration file,\n"
