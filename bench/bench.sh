@@ -17,7 +17,5 @@ runs=${1:-5}
 port=${QUELT_BENCH_PORT:-18632}
 bash tools/setup.sh
 # A build of its own: Release, and its own sandbox port (a build constant).
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELT_BENCH=ON -DQUELT_TESTS=OFF \
-  -DPORT_SANDBOX="$port" >/dev/null
-cmake --build build-bench -j2 >/dev/null
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash bench/mesurer.sh "$runs" "$port"
+bash tools/build.sh --preset bench -DPORT_SANDBOX="$port" >/dev/null
+exec bash tools/lib/xvfb.sh bash bench/mesurer.sh "$runs" "$port"

@@ -9,32 +9,23 @@ url="http://127.0.0.1:$port"
 travail=$(mktemp -d /tmp/quelt-bench.XXXXXX)
 export XDG_RUNTIME_DIR=$travail/run
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$travail/bin"
-sandbox_pid=
-programme_pid=
-nettoyer() {
-  [ -n "$programme_pid" ] && kill "$programme_pid" 2>/dev/null
-  [ -n "$sandbox_pid" ] && kill "$sandbox_pid" 2>/dev/null && wait "$sandbox_pid" 2>/dev/null
-  rm -rf "$travail"
-}
-trap nettoyer EXIT
+. "$racine/tools/lib/processus.sh"
+. "$racine/tools/lib/sandbox.sh"
+. "$racine/tools/lib/ini.sh"
+. "$racine/tools/lib/fenetres.sh"
+. "$racine/tools/lib/navigateur.sh"
+trap 'arreter_suivis; rm -rf "$travail"' EXIT
 mesures=$travail/mesures.tsv # case, seconds, peak KiB
 
-"$racine/build-bench/bin/quelt-sandbox" --port "$port" >"$travail/sandbox.out" 2>&1 &
-sandbox_pid=$!
-for _ in $(seq 100); do grep -q '^http' "$travail/sandbox.out" && break; sleep 0.1; done
-grep -q '^http' "$travail/sandbox.out" || { cat "$travail/sandbox.out"; exit 1; }
-controle() { curl -s --max-time 60 -X "$1" "$url$2" "${@:3}" >/dev/null; }
+sandbox_demarrer "$racine/build-bench/bin/quelt-sandbox" "$port" "$travail/sandbox.out" || exit 1
 
 # The browser only notes the address: the record the press brings back is scripted.
-printf '#!/bin/sh\necho "$1" >>"%s/ouvertes"\n' "$travail" >"$travail/bin/xdg-open"
-chmod +x "$travail/bin/xdg-open"
-export PATH="$travail/bin:$PATH"
-ini() { local f=$1; shift; printf '%s\r\n' "$@" >"$f"; }
-ini "$travail/commande.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=commande" \
+installer_navigateur "$travail" "$url"
+ecrire_config "$travail/commande.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=commande" \
   "[RecordId]" "Valeur=4711" "[Commande]" "Numero=2021-042" "Reference=Chantier Nord"
-ini "$travail/verification.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" \
+ecrire_config "$travail/verification.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" \
   "[RecordId]" "Valeur=812"
-ini "$travail/chiffrage.ini" "[General]" "Version=1" "Configurateur=pavesc" "Mode=chiffrage" \
+ecrire_config "$travail/chiffrage.ini" "[General]" "Version=1" "Configurateur=pavesc" "Mode=chiffrage" \
   "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
 
 echo "bench: preparing the pictures (ImageMagick)" >&2
@@ -53,7 +44,7 @@ enregistrer() { # id, picture file or empty
     [ -n "$2" ] && { printf ',"printImage":{"value":"'; cat "$travail/$2.b64"; printf '"}'; }
     printf '}'
   } >"$travail/record-$1.json"
-  controle PUT "/_sandbox/records/$1" --data-binary "@$travail/record-$1.json"
+  controle PUT "/_sandbox/records/$1" "@$travail/record-$1.json" >/dev/null
 }
 enregistrer 6000 ""
 enregistrer 6001 realiste.jpg
@@ -73,11 +64,11 @@ processus() { # case, then the program's arguments
 
 # The press: from the key press in the real window to the end of the process.
 appui() { # case, record id
-  controle POST /_sandbox/overrides -H 'Content-Type: application/json' --data-binary \
-    "{\"method\":\"GET\",\"path\":\"/recuperation\",\"contentType\":\"application/xml\",\"body\":\"<Configurateur><Jeton>T</Jeton><Passerelle>pavesc</Passerelle><Project>$2</Project></Configurateur>\"}"
+  controle POST /_sandbox/overrides \
+    "{\"method\":\"GET\",\"path\":\"/recuperation\",\"contentType\":\"application/xml\",\"body\":\"<Configurateur><Jeton>T</Jeton><Passerelle>pavesc</Passerelle><Project>$2</Project></Configurateur>\"}" >/dev/null
   rm -f "$travail"/*.bmp "$travail/ouvertes" "$travail/chiffrage.xml"
-  /usr/bin/time -f '%e %M' -o "$travail/time" "$programme" "$travail/chiffrage.xml" "$travail/chiffrage.ini" &
-  programme_pid=$!
+  demarrer /usr/bin/time -f '%e %M' -o "$travail/time" "$programme" "$travail/chiffrage.xml" "$travail/chiffrage.ini"
+  local programme_pid=$PID
   local fenetre=""
   for _ in $(seq 200); do
     [ -s "$travail/ouvertes" ] && fenetre=$(xdotool search --onlyvisible --name 'Chiffrage$' 2>/dev/null | head -n 1)
@@ -90,10 +81,9 @@ appui() { # case, record id
   local debut
   debut=$(date +%s.%N)
   xdotool key Return
-  wait "$programme_pid"
+  wait "$programme_pid" # not attendre_fin: its 0.1 s polling would show in the figure
   local fin
   fin=$(date +%s.%N)
-  programme_pid=
   read -r _ ko <"$travail/time"
   grep -q '<Image' "$travail/chiffrage.xml" || { echo "bench: no result document" >&2; exit 1; }
   printf '%s\t%s\t%s\n' "$1" "$(awk "BEGIN{print $fin - $debut}")" "$ko" >>"$mesures"

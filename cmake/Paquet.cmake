@@ -14,13 +14,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 
 set(CPACK_DEBIAN_PROGRAMME_PACKAGE_NAME configurateur-quelt)
-set(CPACK_COMPONENT_PROGRAMME_DESCRIPTION
+# Each package's description is one text: its summary line, then its long description (a
+# list here would be joined with ';'). The project's summary is set to the value CPack takes
+# for "none", which it does not put in front of a component's own summary line.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+string(CONCAT CPACK_COMPONENT_PROGRAMME_DESCRIPTION
     "Carries one step of a product quotation through the quotation platform\n"
     "Started by a host configurator with a result file and an INI configuration file,\n"
     "it retrieves a priced quote, checks a quotation or places an order, and writes\n"
     "the outcome as an XML result document.")
 set(CPACK_DEBIAN_SANDBOX_PACKAGE_NAME quelt-sandbox)
-set(CPACK_COMPONENT_SANDBOX_DESCRIPTION
+string(CONCAT CPACK_COMPONENT_SANDBOX_DESCRIPTION
     "Stand-in quotation platform and gateway for configurateur-quelt\n"
     "A loopback HTTP server that answers like the quotation platform and the maker's\n"
     "gateway, with control endpoints to script its answers, for tests and demos.")

@@ -14,7 +14,7 @@ sandbox=$(realpath "${2:-$racine/build/bin/quelt-sandbox}")
 sortie=$(realpath -m "${3:-$racine/docs/screenshots}")
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$programme" "$sandbox" "$sortie"
+  exec bash "$racine/tools/lib/xvfb.sh" bash "$0" "$programme" "$sandbox" "$sortie"
 fi
 
 cache=$(dirname "$(dirname "$programme")")/CMakeCache.txt
@@ -31,77 +31,30 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 mkdir -p "$sortie" "$travail/bin" "$travail/maison"
-sandbox_pid=""
-pids=()
-
+. "$racine/tools/lib/processus.sh"
+. "$racine/tools/lib/sandbox.sh"
+. "$racine/tools/lib/ini.sh"
+. "$racine/tools/lib/fenetres.sh"
+. "$racine/tools/lib/navigateur.sh"
 # Only what this script started, by process id.
-nettoyer() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  if [ -n "$sandbox_pid" ]; then
-    kill "$sandbox_pid" 2>/dev/null || true
-    wait "$sandbox_pid" 2>/dev/null || true
-  fi
-  rm -rf "$travail"
-}
-trap nettoyer EXIT
+trap 'arreter_suivis; rm -rf "$travail"' EXIT
 
-"$sandbox" --port "$port" --log "$travail/sandbox.log" >"$travail/sandbox.out" 2>&1 &
-sandbox_pid=$!
-for _ in $(seq 100); do grep -q '^http://' "$travail/sandbox.out" && break; sleep 0.1; done
-grep -q '^http://' "$travail/sandbox.out" || { cat "$travail/sandbox.out"; echo "captures: the sandbox did not start (port $port busy?)" >&2; exit 1; }
+sandbox_demarrer "$sandbox" "$port" "$travail/sandbox.out" --log "$travail/sandbox.log" \
+  || { echo "captures: the sandbox did not start (port $port busy?)" >&2; exit 1; }
 
 # The quote dialog opens the pricing page "in the browser": note the address only.
-cat >"$travail/bin/xdg-open" <<NAVIGATEUR
-#!/bin/sh
-printf '%s\n' "\$1" >"$travail/adresse"
-NAVIGATEUR
-chmod +x "$travail/bin/xdg-open"
-export PATH="$travail/bin:$PATH"
-unset BROWSER DEFAULT_BROWSER
-
-controle() { # method path [body]
-  curl -s --max-time 5 -X "$1" "$url$2" --data-binary "${3:-}" -H 'Content-Type: application/json' >/dev/null
-}
-
-ini() { # path, then INI lines
-  local chemin=$1
-  shift
-  printf '%s\r\n' "$@" >"$chemin"
-}
+installer_navigateur "$travail" "$url"
 
 lancer() { # program arguments; sets PID
-  "$programme" "$@" >>"$travail/programme.log" 2>&1 &
-  PID=$!
-  pids+=("$PID")
+  demarrer "$programme" "$@" >>"$travail/programme.log" 2>&1
 }
 
 fenetre() { # title pattern: the id of a visible window, waited for at most 15 s
-  local id
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  echo "captures: no window '$1'" >&2
-  return 1
-}
-
-entree() { # window id: Enter presses its focused button
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-  sleep 0.2
-  xdotool key Return
+  attendre_fenetre "$1" 15 || { echo "captures: no window '$1'" >&2; return 1; }
 }
 
 finir() { # pid: waits at most 30 s for it to end, else stops it
-  for _ in $(seq 300); do
-    kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
-    sleep 0.1
-  done
-  echo "captures: process $1 did not end, stopped" >&2
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-  return 1
+  attendre_fin "$1" 30 || { echo "captures: process $1 did not end, stopped" >&2; return 1; }
 }
 
 attendre_requete() { # path: waits at most 15 s for the sandbox to receive it
@@ -157,37 +110,37 @@ ecarter() { # window id
 # The launcher of each brand. It dispatches half a second after it shows; a
 # configuration of another version holds it behind its message, moved aside here.
 for marque in olka trun pavesc; do
-  ini "$travail/version.ini" "[General]" "Version=2" "Configurateur=$marque" "Mode=chiffrage"
+  ecrire_config "$travail/version.ini" "[General]" "Version=2" "Configurateur=$marque" "Mode=chiffrage"
   lancer "$travail/resultat.xml" "$travail/version.ini"
   message=$(fenetre '^configurateur-quelt$')
   lanceur=$(fenetre "^Calvenor - Configurateur $marque\$")
   if [ "$marque" = olka ]; then capturer "$message" message-version.png; fi
   ecarter "$message"
   capturer "$lanceur" "lanceur-$marque.png"
-  entree "$message"
+  presser_entree "$message"
   finir "$PID"
 done
 
 # Started without its two parameters.
 (cd "$travail" && exec "$programme") >>"$travail/programme.log" 2>&1 &
 PID=$!
-pids+=("$PID")
+suivre "$PID"
 message=$(fenetre '^configurateur-quelt$')
 capturer "$message" message-parametres.png
-entree "$message"
+presser_entree "$message"
 finir "$PID"
 
 # The quote dialog, waiting for the user to price in the browser, and the page itself:
 # as it opens, with two wrong values sent, and once priced.
-controle POST /_sandbox/reset
-ini "$travail/chiffrage.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
+controle POST /_sandbox/reset >/dev/null
+ecrire_config "$travail/chiffrage.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
   "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
-rm -f "$travail/adresse"
+rm -f "$travail/ouvertes"
 lancer "$travail/chiffrage.xml" "$travail/chiffrage.ini"
 dialogue=$(fenetre '^Calvenor - Configurateur olka - Chiffrage$')
-for _ in $(seq 150); do [ -s "$travail/adresse" ] && break; sleep 0.1; done
+for _ in $(seq 150); do [ -s "$travail/ouvertes" ] && break; sleep 0.1; done
 capturer "$dialogue" chiffrage.png
-adresse=$(cat "$travail/adresse")
+adresse=$(derniere_adresse)
 jeton=${adresse##*jeton=}
 page "$adresse" page-prix.png
 curl -s --max-time 10 -o "$travail/erreurs.html" --data "jeton=$jeton&produit=fenetre-pvc&largeur=12000&hauteur=1350&quantite=0&repere=Cuisine&options=oscillo" "$url/chiffrage"
@@ -198,20 +151,20 @@ python3 "$racine/tests/e2e/fermer_fenetre.py" "$dialogue" # the title bar's clos
 finir "$PID"
 
 # A refused session: wrong password.
-ini "$travail/refus.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
+ecrire_config "$travail/refus.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
   "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=faux"
 lancer "$travail/refus.xml" "$travail/refus.ini"
 message=$(fenetre '^configurateur-quelt$')
 capturer "$message" session-refusee.png
-entree "$message"
+presser_entree "$message"
 finir "$PID"
 
 # The check and the order, each held at its status text by a stalled request that
 # then answers as the platform would.
-controle POST /_sandbox/reset
+controle POST /_sandbox/reset >/dev/null
 controle POST /_sandbox/overrides \
-  '{"method":"POST","path":"/api/v1.1/createorderprocess/checkquotationrecords","action":"stall","delayMs":6000,"times":1,"body":[{"quotationRecordId":812,"errorCode":null}]}'
-ini "$travail/verification.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" "[RecordId]" "Valeur=812"
+  '{"method":"POST","path":"/api/v1.1/createorderprocess/checkquotationrecords","action":"stall","delayMs":6000,"times":1,"body":[{"quotationRecordId":812,"errorCode":null}]}' >/dev/null
+ecrire_config "$travail/verification.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" "[RecordId]" "Valeur=812"
 lancer "$travail/verification.xml" "$travail/verification.ini"
 dialogue=$(fenetre '^Calvenor - Configurateur trun - Vérification$')
 attendre_requete /api/v1.1/createorderprocess/checkquotationrecords
@@ -219,8 +172,8 @@ capturer "$dialogue" verification.png
 finir "$PID"
 
 controle POST /_sandbox/overrides \
-  '{"method":"POST","path":"/api/v1.1/createorderprocess/createorder","action":"stall","delayMs":6000,"times":1,"body":{"reference":"CDE-815"}}'
-ini "$travail/commande.ini" "[General]" "Version=1" "Configurateur=pavesc" "Mode=commande" "[RecordId]" "Valeur=4711" \
+  '{"method":"POST","path":"/api/v1.1/createorderprocess/createorder","action":"stall","delayMs":6000,"times":1,"body":{"reference":"CDE-815"}}' >/dev/null
+ecrire_config "$travail/commande.ini" "[General]" "Version=1" "Configurateur=pavesc" "Mode=commande" "[RecordId]" "Valeur=4711" \
   "[Commande]" "Numero=2021-042" "Reference=Chantier Nord"
 lancer "$travail/commande.xml" "$travail/commande.ini"
 dialogue=$(fenetre '^Calvenor - Configurateur pavesc - Commande$')
@@ -230,11 +183,11 @@ finir "$PID"
 
 # A failed request: the order answered 500. The error box, then the dialog is closed.
 controle POST /_sandbox/overrides \
-  '{"method":"POST","path":"/api/v1.1/createorderprocess/createorder","status":500,"body":"","times":1}'
+  '{"method":"POST","path":"/api/v1.1/createorderprocess/createorder","status":500,"body":"","times":1}' >/dev/null
 lancer "$travail/commande.xml" "$travail/commande.ini"
 message=$(fenetre '^configurateur-quelt$')
 capturer "$message" erreur-requete.png
-entree "$message"
+presser_entree "$message"
 dialogue=$(fenetre '^Calvenor - Configurateur pavesc - Commande$')
 python3 "$racine/tests/e2e/fermer_fenetre.py" "$dialogue"
 finir "$PID"

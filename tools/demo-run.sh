@@ -15,23 +15,20 @@ rm -f "$resultats"/*
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$travail/run}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
+. tools/lib/processus.sh
+. tools/lib/sandbox.sh
+. tools/lib/ini.sh
+. tools/lib/fenetres.sh
+. tools/lib/navigateur.sh
+
 # Whatever ends the demo (its end, an error, Ctrl-C), it stops what it started.
-pids=()
-nettoyer() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$travail"
-}
-trap nettoyer EXIT
+trap 'arreter_navigateur; arreter_suivis; rm -rf "$travail"' EXIT
 trap 'echo; echo "demo: interrupted"; exit 130' INT TERM
 
-"$construction/bin/quelt-sandbox" --port "$port" --log "$resultats/sandbox.log" >"$travail/sandbox.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^http://' "$travail/sandbox.out" && break; sleep 0.1; done
-grep -q '^http://' "$travail/sandbox.out" || { cat "$travail/sandbox.out"; echo "demo: the sandbox did not start"; exit 1; }
+sandbox_demarrer "$construction/bin/quelt-sandbox" "$port" "$travail/sandbox.out" --log "$resultats/sandbox.log" \
+  || { echo "demo: the sandbox did not start"; exit 1; }
 echo "Sandbox platform and gateway: $url"
 
-ini() { local f=$1; shift; printf '%s\r\n' "$@" >"$f"; }
 marque() { echo "${DEMO_MARQUE:-$1}"; }
 # The result document, then one line on what it tells the host.
 montrer() { # step, result file
@@ -74,21 +71,21 @@ for etape in ${DEMO_MODES:-verification commande chiffrage}; do
     verification)
       echo
       echo "== Quotation check of record 812 (Mode=verification)"
-      ini "$travail/verification.ini" "[General]" "Version=1" "Configurateur=$(marque trun)" "Mode=verification" \
+      ecrire_config "$travail/verification.ini" "[General]" "Version=1" "Configurateur=$(marque trun)" "Mode=verification" \
         "[RecordId]" "Valeur=812"
       "$programme" "$resultats/verification.xml" "$travail/verification.ini"
       montrer verification "$resultats/verification.xml"
       ;;
     commande)
       echo "== Order of record 4711 (Mode=commande)"
-      ini "$travail/commande.ini" "[General]" "Version=1" "Configurateur=$(marque olka)" "Mode=commande" \
+      ecrire_config "$travail/commande.ini" "[General]" "Version=1" "Configurateur=$(marque olka)" "Mode=commande" \
         "[RecordId]" "Valeur=4711" "[Commande]" "Numero=2021-042" "Reference=Chantier Nord"
       "$programme" "$resultats/commande.xml" "$travail/commande.ini"
       montrer commande "$resultats/commande.xml"
       ;;
     chiffrage)
       echo "== Quote retrieval (Mode=chiffrage)"
-      ini "$travail/chiffrage.ini" "[General]" "Version=1" "Configurateur=$(marque pavesc)" "Mode=chiffrage" \
+      ecrire_config "$travail/chiffrage.ini" "[General]" "Version=1" "Configurateur=$(marque pavesc)" "Mode=chiffrage" \
         "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
       if [ "$mode" = interactive ]; then
         echo "Your browser opens the sandbox's pricing page: price the product, confirm,"
@@ -97,28 +94,23 @@ for etape in ${DEMO_MODES:-verification commande chiffrage}; do
       else
         # The desktop's browser, first on PATH: Chromium driven as a user would, or
         # curl when Chromium cannot start.
-        mkdir -p "$travail/bin"
-        cat >"$travail/bin/xdg-open" <<NAVIGATEUR
-#!/usr/bin/env bash
-echo "Browser: opens \$1"
-if ! HOME="$travail" timeout -k 5 90 /usr/bin/python3 "$racine/tests/e2e/navigateur.py" "\$1" "$travail/navigateur.pids" >"$travail/navigateur.log" 2>&1; then
-  echo "Browser: Chromium could not run the page; the quote is priced with curl instead"
-  jeton=\$(printf '%s' "\$1" | sed -n 's/.*[?&]jeton=\([^&]*\).*/\1/p')
-  curl -s --max-time 5 -o /dev/null --data "jeton=\$jeton&produit=fenetre-pvc&largeur=1200&hauteur=1350&quantite=2&repere=Salon&options=oscillo" "$url/chiffrage"
-else
-  echo "Browser (Chromium): filled the page, was told of two wrong values, corrected them and priced 3 × PVC window 1200 × 1350 mm in the kitchen"
-fi
-touch "$travail/chiffre"
-NAVIGATEUR
-        chmod +x "$travail/bin/xdg-open"
-        PATH="$travail/bin:$PATH" "$programme" "$resultats/chiffrage.xml" "$travail/chiffrage.ini" &
-        pid=$!
-        pids+=("$pid")
-        for _ in $(seq 1200); do [ -e "$travail/chiffre" ] && break; sleep 0.1; done
-        fenetre=$(xdotool search --onlyvisible --name 'Chiffrage$' | head -n 1)
+        installer_navigateur "$travail" "$url"
+        choisir_navigateur chromium
+        demarrer "$programme" "$resultats/chiffrage.xml" "$travail/chiffrage.ini"
+        attendre_navigateur 120 || true
+        echo "Browser: opened $(derniere_adresse)"
+        if grep -q '^browser: curl' "$travail/navigateur.log" 2>/dev/null; then
+          echo "Browser: Chromium could not start; the quote was priced with curl instead"
+        elif grep -qx 0 "$travail/code-navigateur" 2>/dev/null; then
+          echo "Browser (Chromium): filled the page, was told of two wrong values, corrected them and priced 3 × PVC window 1200 × 1350 mm in the kitchen"
+        else
+          echo "Browser: the quote could not be priced:"
+          cat "$travail/navigateur.log" 2>/dev/null
+        fi
+        fenetre=$(attendre_fenetre 'Chiffrage$' 10) || true
         echo "User (scripted): presses Enter on \"Récupérer le devis\""
-        xdotool windowfocus --sync "$fenetre"; sleep 0.3; xdotool key Return
-        wait "$pid"
+        [ -n "$fenetre" ] && presser_entree "$fenetre"
+        attendre_fin "$PID" 60 || echo "demo: the program did not end within 60 s, stopped"
       fi
       montrer chiffrage "$resultats/chiffrage.xml"
       ;;

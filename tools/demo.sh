@@ -21,7 +21,7 @@ while (($#)); do
 done
 case " $modes " in *" verification "*|*" commande "*|*" chiffrage "*) ;; *) echo "demo: unknown mode $modes"; exit 2 ;; esac
 
-. tools/port.sh
+. tools/lib/port.sh
 bash tools/setup.sh
 bash tools/build.sh >/dev/null
 construction=build
@@ -31,12 +31,12 @@ if ! port_libre "$port"; then
   usuel=$port
   port=$(port_sandbox "$port") || { echo "demo: no free loopback port found"; exit 1; }
   echo "demo: port $usuel is taken; using $port with a demo build (build-demo/)"
-  cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELT_TESTS=OFF -DPORT_SANDBOX="$port" >/dev/null
-  cmake --build build-demo -j2 >/dev/null
+  bash tools/build.sh --preset demo -DPORT_SANDBOX="$port" >/dev/null
   construction=build-demo
 fi
 export DEMO_CONSTRUCTION=$construction DEMO_PORT=$port DEMO_MODES=$modes DEMO_MARQUE=$marque
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ "$auto" = 0 ]; then
   exec bash tools/demo-run.sh interactive
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash tools/demo-run.sh auto
+. tools/lib/xvfb.sh
+sous_xvfb bash tools/demo-run.sh auto

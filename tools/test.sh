@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite:
-#   1. unit and in-process GUI tests (Qt's offscreen platform), the sandbox's smoke
-#      test, end-to-end runs of the built program under Xvfb (build/);
+#   1. built with the preset "ci" (warnings as errors): the style checks, unit and
+#      in-process GUI tests (Qt's offscreen platform), the sandbox's smoke test,
+#      end-to-end runs of the built program under Xvfb (build/);
 #   2. each libFuzzer target for a short while (tools/fuzz.sh; skipped without clang);
 #   3. the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-sanitizers/);
@@ -13,14 +14,14 @@ etape() { echo; echo "=== $1"; debut=$(date +%s); }
 fin() { echo "=== $1 passed in $(($(date +%s) - debut)) s"; }
 
 bash tools/setup.sh
-. tools/port.sh
+. tools/lib/port.sh
 # The end-to-end runs need the sandbox on the port compiled into the program.
 port=$(port_sandbox 8631) || { echo "tests: no free loopback port for the sandbox"; exit 1; }
 [ "$port" = 8631 ] || echo "tests: port 8631 is taken; the test builds use port $port"
 
 etape "build and test suite"
-bash tools/build.sh -DPORT_SANDBOX="$port"
-(cd build && ctest -j2 --output-on-failure --timeout 300)
+bash tools/build.sh --preset ci -DPORT_SANDBOX="$port"
+ctest --preset ci
 fin "test suite"
 
 etape "fuzzing, 5 s per target (a long run: bash tools/fuzz.sh long)"

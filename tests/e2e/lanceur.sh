@@ -7,7 +7,7 @@ for parametres in "" "un" "un deux trois"; do
   mkdir -p "$dossier"
   (cd "$dossier" && exec "$PROGRAMME" $parametres) &
   pid=$!
-  PIDS_PROGRAMME+=("$pid")
+  suivre "$pid"
   fenetre=$(attendre_fenetre "$TITRE_MESSAGES" 10)
   verifier "${#parametres} chars of parameters: a message window opens" test -n "$fenetre"
   [ -n "$fenetre" ] && presser_entree "$fenetre"

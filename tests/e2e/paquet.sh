@@ -12,6 +12,13 @@ verifier "cpack: the program's package" test -f "$programme"
 verifier "cpack: the sandbox's package" test -f "$sandbox"
 verifier "package: dependencies computed from the binary" \
   sh -c "dpkg-deb -f '$programme' Depends | grep -q 'libqt6widgets6' && dpkg-deb -f '$programme' Depends | grep -q 'libpugixml'"
+# A Debian description: its own summary line, then text lines, never a CMake list's ';'.
+verifier "package: the program's summary, then its text" \
+  sh -c "dpkg-deb -f '$programme' Description | head -n 2 | tr -d '\n' | grep -qx 'Carries one step of a product quotation through the quotation platform Started by a host configurator.*'"
+verifier "package: the sandbox's own summary" \
+  sh -c "dpkg-deb -f '$sandbox' Description | head -n 1 | grep -qx 'Stand-in quotation platform and gateway for configurateur-quelt'"
+verifier "package: no line of a description starts with ';'" \
+  sh -c "! { dpkg-deb -f '$programme' Description; dpkg-deb -f '$sandbox' Description; } | grep -q '^ *;'"
 verifier "package: installable on this system (apt resolves every dependency)" \
   sh -c "apt-get install -s '$programme' '$sandbox' >'$TRAVAIL/apt.log' 2>&1"
 verifier "package: the program is stripped" sh -c "dpkg-deb -x '$programme' '$TRAVAIL/racine' && file '$TRAVAIL/racine/usr/bin/configurateur-quelt' | grep -q ', stripped'"
