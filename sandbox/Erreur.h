@@ -14,6 +14,7 @@ namespace Sandbox {
 // Every failure in the sandbox is thrown, as this or as a library's std::exception,
 // where it is found. Two places catch: the server's exception handler, which answers
 // the request with it (500 for anything else), and main, which reports it and exits.
+// The scenario loader catches only to put the file and the override in the message.
 class Erreur : public std::runtime_error
 {
 public:

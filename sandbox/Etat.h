@@ -44,7 +44,7 @@ public:
 
     Record record(const std::string& id) const; // null when there is none
     void ecrireRecord(const std::string& id, std::string texte);
-    bool effacerRecord(const std::string& id);
+    bool effacerRecord(const std::string& id); // false when there was none
 
     void ecrireCodeErreur(const std::string& id, std::string valeurJson);
     void effacerCodeErreur(const std::string& id);
