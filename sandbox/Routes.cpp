@@ -56,16 +56,21 @@ Requete requete(const httplib::Request& http, std::string corps)
     std::vector<std::string> groupes;
     for (const auto& groupe : http.matches)
         groupes.push_back(groupe.str());
-    return {http.method,      http.target,     http.path,         http.headers,
-            std::move(corps), http.local_port, std::move(groupes)};
+    return {.methode = http.method,
+            .cible = http.target,
+            .chemin = http.path,
+            .entetes = http.headers,
+            .corps = std::move(corps),
+            .portLocal = http.local_port,
+            .groupes = std::move(groupes)};
 }
 
-// "PUT, GET or DELETE"
-std::string enumeration(const std::vector<std::string>& noms)
+// joindre({"PUT", "GET", "DELETE"}, ", ", " or ") == "PUT, GET or DELETE"
+std::string joindre(const std::vector<std::string>& noms, const char* separateur, const char* dernier)
 {
     std::string texte;
     for (size_t i = 0; i < noms.size(); ++i)
-        texte += (i == 0 ? "" : i + 1 == noms.size() ? " or " : ", ") + noms[i];
+        texte += (i == 0 ? "" : i + 1 == noms.size() ? dernier : separateur) + noms[i];
     return texte;
 }
 
@@ -83,10 +88,8 @@ void Routes::ajouter(const std::string& motif, std::vector<Methode> methodes)
         noms.emplace_back(methode.nom);
         inscrire(methode.nom, motif, std::move(methode.gestionnaire));
     }
-    std::string allow;
-    for (const std::string& nom : noms)
-        allow += (allow.empty() ? "" : ", ") + nom;
-    const auto refuser = [message = "use " + enumeration(noms), allow](const Requete&, Reponse&) {
+    const auto refuser = [message = "use " + joindre(noms, ", ", " or "),
+                          allow = joindre(noms, ", ", ", ")](const Requete&, Reponse&) {
         throw Erreur(message, 405, {{"Allow", allow}});
     };
     for (const char* methode : Methodes)
