@@ -176,6 +176,37 @@ void fournir(Reponse& res, const std::string& type, httplib::ContentProvider fou
     res.set_content_provider(taille, type, std::move(fournisseur));
 }
 
+// The scripted body: at once, a few bytes at a time, or made as it goes with its blanks.
+void envoyerCorps(const Surcharge& s, Reponse& res, const SignalArret& arret)
+{
+    const Contenu contenu(s.corps, s.blancs, arret);
+    if (contenu.taille() == 0) {
+        if (s.typeContenuDonne)
+            res.set_header("Content-Type", s.typeContenu);
+    } else if (s.action == Surcharge::Action::Filet) {
+        const auto morceau = static_cast<size_t>(s.morceauOctets);
+        const std::chrono::milliseconds intervalle(s.intervalleMs);
+        fournir(
+            res, s.typeContenu,
+            [contenu, morceau, intervalle, &arret](size_t debut, size_t reste, httplib::DataSink& sink) {
+                // The headers and the first piece go at once, each next piece after a pause.
+                if (debut > 0 && !arret.attendre(intervalle))
+                    return false;
+                return contenu.ecrire(debut, std::min(reste, morceau), sink);
+            },
+            contenu.taille());
+    } else if (s.blancs > 0) {
+        fournir(
+            res, s.typeContenu,
+            [contenu](size_t debut, size_t reste, httplib::DataSink& sink) {
+                return contenu.ecrire(debut, std::min(reste, Bloc), sink);
+            },
+            contenu.taille());
+    } else {
+        res.set_content(s.corps, s.typeContenu);
+    }
+}
+
 } // namespace
 
 Surcharge lireSurcharge(const rapidjson::Value& valeur)
@@ -281,33 +312,7 @@ void Surcharges::repondre(const Surcharge& s, Reponse& res) const
         res.status = s.statut.value_or(200);
         break;
     }
-    const Contenu contenu(s.corps, s.blancs, m_arret);
-    if (contenu.taille() == 0) {
-        if (s.typeContenuDonne)
-            res.set_header("Content-Type", s.typeContenu);
-    } else if (s.action == Surcharge::Action::Filet) {
-        const auto morceau = static_cast<size_t>(s.morceauOctets);
-        const std::chrono::milliseconds intervalle(s.intervalleMs);
-        const SignalArret& arret = m_arret;
-        fournir(
-            res, s.typeContenu,
-            [contenu, morceau, intervalle, &arret](size_t debut, size_t reste, httplib::DataSink& sink) {
-                // The headers and the first piece go at once, each next piece after a pause.
-                if (debut > 0 && !arret.attendre(intervalle))
-                    return false;
-                return contenu.ecrire(debut, std::min(reste, morceau), sink);
-            },
-            contenu.taille());
-    } else if (s.blancs > 0) {
-        fournir(
-            res, s.typeContenu,
-            [contenu](size_t debut, size_t reste, httplib::DataSink& sink) {
-                return contenu.ecrire(debut, std::min(reste, Bloc), sink);
-            },
-            contenu.taille());
-    } else {
-        res.set_content(s.corps, s.typeContenu);
-    }
+    envoyerCorps(s, res, m_arret);
 }
 
 } // namespace Sandbox
