@@ -111,6 +111,72 @@ bool estEntier(const std::string& s)
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+void textes(Ecrivain& e, const std::vector<std::string>& liste)
+{
+    e.StartArray();
+    for (const std::string& t : liste)
+        texte(e, t);
+    e.EndArray();
+}
+
+// The chosen options, in the catalogue's order.
+std::vector<const Option*> optionsChoisies(const Saisie& saisie)
+{
+    std::vector<const Option*> choisies;
+    for (const Option& option : options())
+        if (contient(saisie.options, option.code))
+            choisies.push_back(&option);
+    return choisies;
+}
+
+void ecrireProduit(Ecrivain& e, const Produit& produit, const Saisie& saisie)
+{
+    const std::vector<const Option*> choisies = optionsChoisies(saisie);
+    e.StartObject();
+    e.Key("name");
+    texte(e, produit.nom);
+    e.Key("quantity");
+    e.Int(saisie.quantite.value());
+    e.Key("descriptions");
+    textes(e, produit.descriptions);
+    e.Key("dimension1");
+    dimension(e, "Largeur", saisie.largeur.value());
+    e.Key("dimension2");
+    dimension(e, "Hauteur", saisie.hauteur.value());
+    e.Key("options");
+    e.StartArray();
+    for (const Option* option : choisies) {
+        e.StartObject();
+        e.Key("name");
+        texte(e, option->nom);
+        e.EndObject();
+    }
+    e.EndArray();
+    e.Key("optionDescriptions");
+    e.StartArray();
+    for (const Option* option : choisies)
+        texte(e, option->description);
+    e.EndArray();
+    e.Key("informations");
+    textes(e, produit.informations);
+    e.EndObject();
+}
+
+void ecrirePrix(Ecrivain& e, const Prix& prix)
+{
+    e.StartObject();
+    e.Key("totalPurchaseBasePrice");
+    nombreBrut(e, montant(prix.totalBase));
+    e.Key("totalPurchasePrice");
+    nombreBrut(e, montant(prix.totalAchat));
+    e.Key("ecoTax");
+    if (prix.ecoTaxe)
+        nombreBrut(e, montant(*prix.ecoTaxe));
+    else
+        e.Null();
+    e.EndObject();
+}
+
 } // namespace
 
 const Produit* produitParCode(const std::string& code)
@@ -135,14 +201,16 @@ std::vector<Probleme> verifier(const Saisie& saisie)
     std::vector<Probleme> problemes;
     if (produitParCode(saisie.produit) == nullptr)
         problemes.push_back({"produit", "Choisissez un produit de la liste."});
-    const auto horsLimites = [](int mm) { return mm < DimensionMin || mm > DimensionMax; };
+    const auto horsLimites = [](std::optional<int> mm) {
+        return !mm || *mm < DimensionMin || *mm > DimensionMax;
+    };
     const std::string limites = " doit être un nombre entier de " + std::to_string(DimensionMin) + " à " +
                                 std::to_string(DimensionMax) + " mm.";
     if (horsLimites(saisie.largeur))
         problemes.push_back({"largeur", "La largeur" + limites});
     if (horsLimites(saisie.hauteur))
         problemes.push_back({"hauteur", "La hauteur" + limites});
-    if (saisie.quantite < 1 || saisie.quantite > QuantiteMax)
+    if (!saisie.quantite || *saisie.quantite < 1 || *saisie.quantite > QuantiteMax)
         problemes.push_back({"quantite", "La quantité doit être un nombre entier de 1 à " +
                                              std::to_string(QuantiteMax) + "."});
     for (const std::string& code : saisie.options)
@@ -156,19 +224,18 @@ Prix chiffrer(const Saisie& saisie)
     const Produit& produit = *produitParCode(saisie.produit);
     // The list price is for the default size; it follows the area, with a floor so
     // that a small frame still costs its fittings.
-    const double surface = static_cast<double>(saisie.largeur) * saisie.hauteur;
+    const double surface = static_cast<double>(saisie.largeur.value()) * saisie.hauteur.value();
     const double surfaceReference = static_cast<double>(produit.largeurDefaut) * produit.hauteurDefaut;
     const double facteur = std::max(0.6, surface / surfaceReference);
     long unitaire = std::lround(static_cast<double>(produit.prixBaseCentimes) * facteur);
-    for (const Option& option : options())
-        if (contient(saisie.options, option.code))
-            unitaire += option.prixCentimes;
+    for (const Option* option : optionsChoisies(saisie))
+        unitaire += option->prixCentimes;
     Prix prix{};
     prix.unitaire = unitaire;
-    prix.totalBase = unitaire * saisie.quantite;
+    prix.totalBase = unitaire * saisie.quantite.value();
     prix.totalAchat = std::lround(static_cast<double>(prix.totalBase) * (1.0 - RemiseRevendeur));
     if (produit.ecoTaxeCentimes)
-        prix.ecoTaxe = *produit.ecoTaxeCentimes * saisie.quantite;
+        prix.ecoTaxe = *produit.ecoTaxeCentimes * saisie.quantite.value();
     return prix;
 }
 
@@ -201,10 +268,9 @@ std::string construireRecord(const std::string& id, const Saisie& saisie, bool m
                              Images::Format format)
 {
     const Produit& produit = *produitParCode(saisie.produit);
-    const Prix prix = chiffrer(saisie);
-    const std::string image =
-        Images::dessinerBase64(produit.dessin, apparence(saisie),
-                               Images::tailleProportionnelle(saisie.largeur, saisie.hauteur), format);
+    const std::string image = Images::dessinerBase64(
+        produit.dessin, apparence(saisie),
+        Images::tailleProportionnelle(saisie.largeur.value(), saisie.hauteur.value()), format);
 
     rapidjson::StringBuffer tampon;
     Ecrivain e(tampon);
@@ -222,55 +288,9 @@ std::string construireRecord(const std::string& id, const Saisie& saisie, bool m
     else
         e.Null();
     e.Key("product");
-    e.StartObject();
-    e.Key("name");
-    texte(e, produit.nom);
-    e.Key("quantity");
-    e.Int(saisie.quantite);
-    e.Key("descriptions");
-    e.StartArray();
-    for (const std::string& d : produit.descriptions)
-        texte(e, d);
-    e.EndArray();
-    e.Key("dimension1");
-    dimension(e, "Largeur", saisie.largeur);
-    e.Key("dimension2");
-    dimension(e, "Hauteur", saisie.hauteur);
-    e.Key("options");
-    e.StartArray();
-    for (const Option& option : options()) {
-        if (contient(saisie.options, option.code)) {
-            e.StartObject();
-            e.Key("name");
-            texte(e, option.nom);
-            e.EndObject();
-        }
-    }
-    e.EndArray();
-    e.Key("optionDescriptions");
-    e.StartArray();
-    for (const Option& option : options())
-        if (contient(saisie.options, option.code))
-            texte(e, option.description);
-    e.EndArray();
-    e.Key("informations");
-    e.StartArray();
-    for (const std::string& i : produit.informations)
-        texte(e, i);
-    e.EndArray();
-    e.EndObject();
+    ecrireProduit(e, produit, saisie);
     e.Key("pricing");
-    e.StartObject();
-    e.Key("totalPurchaseBasePrice");
-    nombreBrut(e, montant(prix.totalBase));
-    e.Key("totalPurchasePrice");
-    nombreBrut(e, montant(prix.totalAchat));
-    e.Key("ecoTax");
-    if (prix.ecoTaxe)
-        nombreBrut(e, montant(*prix.ecoTaxe));
-    else
-        e.Null();
-    e.EndObject();
+    ecrirePrix(e, chiffrer(saisie));
     e.Key("printImage");
     e.StartObject();
     e.Key("value");
@@ -294,12 +314,12 @@ Saisie saisieDepuisRecord(const std::string& record)
     if (prod == doc.MemberEnd() || !prod->value.IsObject())
         return saisie;
     const rapidjson::Value& p = prod->value;
-    const auto entier = [&p](const char* membre, int& cible) {
+    const auto entier = [&p](const char* membre, std::optional<int>& cible) {
         const auto m = p.FindMember(membre);
         if (m != p.MemberEnd() && m->value.IsInt())
             cible = m->value.GetInt();
     };
-    const auto cote = [&p](const char* membre, int& cible) {
+    const auto cote = [&p](const char* membre, std::optional<int>& cible) {
         const auto m = p.FindMember(membre);
         if (m != p.MemberEnd() && m->value.IsObject()) {
             const auto v = m->value.FindMember("value");

@@ -41,16 +41,15 @@ const Option* optionParNom(const std::string& nom);
 inline constexpr int DimensionMin = 300;  // mm
 inline constexpr int DimensionMax = 4000; // mm
 inline constexpr int QuantiteMax = 99;
-// A number field that held no whole number: out of every range, and shown empty.
-inline constexpr int Illisible = -1;
 
-// A quote as the user fills it in on the pricing page.
+// A quote as the user fills it in on the pricing page. A number field that held no
+// whole number has none: out of every range, and shown empty.
 struct Saisie
 {
-    std::string produit; // product code
-    int largeur = 1200;  // mm
-    int hauteur = 1350;  // mm
-    int quantite = 1;
+    std::string produit;               // product code
+    std::optional<int> largeur = 1200; // mm
+    std::optional<int> hauteur = 1350; // mm
+    std::optional<int> quantite = 1;
     std::optional<std::string> repere; // none: the record's location is null
     std::vector<std::string> options;  // option codes
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Requests and answers as the routes handle them.
 namespace Sandbox {
@@ -25,6 +26,7 @@ struct Requete
     httplib::Headers entetes;
     std::string corps;
     int portLocal = -1;
+    std::vector<std::string> groupes; // the route pattern's match: whole path, then its groups
 
     std::string entete(const std::string& nom) const; // the first one, or empty
     size_t nombreEntetes(const std::string& nom) const;

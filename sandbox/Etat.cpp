@@ -1,6 +1,7 @@
 #include "sandbox/Etat.h"
 
 #include "sandbox/Catalogue.h"
+#include "sandbox/Erreur.h"
 
 namespace Sandbox {
 
@@ -31,22 +32,19 @@ const std::vector<RecordDeDepart>& recordsDeDepart()
 } // namespace
 
 Etat::Etat(const Options& options, const Scenario& scenario)
-    : m_codesDeDepart(scenario.codesErreur), m_journalDemande(!options.fichierJournal.empty()),
-      m_alea(std::random_device{}())
+    : m_codesDeDepart(scenario.codesErreur), m_alea(std::random_device{}())
 {
     for (const RecordDeDepart& r : recordsDeDepart())
         m_recordsDeDepart[r.id] = std::make_shared<const std::string>(
             Catalogue::construireRecord(r.id, r.saisie, r.modeIndirect, options.formatImage));
     for (const auto& [id, record] : scenario.records)
         m_recordsDeDepart[id] = std::make_shared<const std::string>(record);
-    if (m_journalDemande)
+    if (!options.fichierJournal.empty()) {
         m_fichierJournal.open(options.fichierJournal, std::ios::app | std::ios::binary);
+        if (!m_fichierJournal.is_open())
+            throw Erreur("cannot open the log file " + options.fichierJournal);
+    }
     remettreAZero();
-}
-
-bool Etat::journalOuvert() const
-{
-    return !m_journalDemande || m_fichierJournal.is_open();
 }
 
 void Etat::remettreAZero()
@@ -104,13 +102,10 @@ std::vector<std::string> Etat::codesVerification(const std::vector<std::string>&
     return codes;
 }
 
-bool Etat::ouvrirSession(const Session& session)
+void Etat::ouvrirSession(const Session& session)
 {
     std::lock_guard verrou(m_mutex);
-    if (!session.recordMisAJour.empty() && m_records.count(session.recordMisAJour) == 0)
-        return false;
     m_sessions[session.jeton] = session;
-    return true;
 }
 
 std::optional<Session> Etat::session(const std::string& jeton) const

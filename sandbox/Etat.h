@@ -35,17 +35,16 @@ using Record = std::shared_ptr<const std::string>;
 class Etat
 {
 public:
+    // Throws Erreur when a log file was asked for and cannot be opened.
     Etat(const Options& options, const Scenario& scenario);
 
-    // False when a log file was asked for and could not be opened.
-    bool journalOuvert() const;
     // Seeded records, then the scenario's records and error codes; no session,
     // empty log, counters at their start.
     void remettreAZero();
 
     Record record(const std::string& id) const; // null when there is none
     void ecrireRecord(const std::string& id, std::string texte);
-    bool effacerRecord(const std::string& id);
+    bool effacerRecord(const std::string& id); // false when there was none
 
     void ecrireCodeErreur(const std::string& id, std::string valeurJson);
     void effacerCodeErreur(const std::string& id);
@@ -53,8 +52,7 @@ public:
     // null for a stored record, else "NOT_FOUND".
     std::vector<std::string> codesVerification(const std::vector<std::string>& ids) const;
 
-    // False, and no session, when it updates a record that does not exist.
-    bool ouvrirSession(const Session& session);
+    void ouvrirSession(const Session& session);
     std::optional<Session> session(const std::string& jeton) const;
     std::vector<Session> sessions() const;
     // Stores a priced record and binds it to the session it was priced in.
@@ -72,7 +70,6 @@ public:
 private:
     std::map<std::string, Record> m_recordsDeDepart;
     const std::map<std::string, std::string> m_codesDeDepart;
-    const bool m_journalDemande;
 
     mutable std::mutex m_mutex;
     std::map<std::string, Record> m_records;

@@ -1,5 +1,7 @@
 #include "sandbox/Images.h"
 
+#include "sandbox/Erreur.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -7,7 +9,6 @@
 #include <QRectF>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace Sandbox::Images {
 
@@ -202,7 +203,7 @@ QByteArray dessiner(Dessin dessin, const Apparence& apparence, Taille taille, Fo
     QBuffer tampon(&octets);
     tampon.open(QIODevice::WriteOnly);
     if (!image.save(&tampon, nomQt(format), format == Format::Jpeg ? 90 : -1))
-        throw std::runtime_error(std::string("cannot encode picture as ") + nomFormat(format));
+        throw Erreur(std::string("cannot encode picture as ") + nomFormat(format), 500);
     return octets;
 }
 

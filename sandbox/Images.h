@@ -41,7 +41,8 @@ struct Taille
 };
 Taille tailleProportionnelle(int largeurMm, int hauteurMm);
 
-// Encoded file bytes (PNG, JPEG or BMP) of a largeur x hauteur pixels picture.
+// Encoded file bytes (PNG, JPEG or BMP) of a largeur x hauteur pixels picture; throws
+// Erreur when Qt cannot encode it.
 QByteArray dessiner(Dessin dessin, const Apparence& apparence, Taille taille, Format format);
 
 // Same, as Base64 text, the form a record carries it in.

@@ -1,10 +1,11 @@
 #include "sandbox/JsonBrut.h"
 
+#include "sandbox/Erreur.h"
+
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
-#include <stdexcept>
 
 namespace Sandbox::JsonBrut {
 
@@ -24,12 +25,11 @@ std::string ecrire(const rapidjson::Value& valeur)
     return {tampon.GetString(), tampon.GetSize()};
 }
 
-bool lireTexte(const rapidjson::Value& valeur, std::string& cible)
+std::optional<std::string> texte(const rapidjson::Value& valeur)
 {
     if (!valeur.IsString())
-        return false;
-    cible.assign(valeur.GetString(), valeur.GetStringLength());
-    return true;
+        return std::nullopt;
+    return std::string(valeur.GetString(), valeur.GetStringLength());
 }
 
 std::string texteSimple(const rapidjson::Value& valeur)
@@ -139,8 +139,8 @@ std::map<std::string, std::string> membresBruts(const std::string& texte, const 
     rapidjson::Reader lecteur;
     const rapidjson::ParseResult resultat = lecteur.Parse(flux, decoupeur);
     if (resultat.IsError()) {
-        throw std::runtime_error(std::string(rapidjson::GetParseError_En(resultat.Code())) + " (offset " +
-                                 std::to_string(resultat.Offset()) + ")");
+        throw Erreur(std::string(rapidjson::GetParseError_En(resultat.Code())) + " (offset " +
+                     std::to_string(resultat.Offset()) + ")");
     }
     return sortie;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <rapidjson/document.h>
 #include <string>
 #include <string_view>
@@ -15,8 +16,8 @@ std::string chaine(std::string_view texte);
 // The value written back as compact JSON text.
 std::string ecrire(const rapidjson::Value& valeur);
 
-// A string's content into cible; false, cible untouched, for any other value.
-bool lireTexte(const rapidjson::Value& valeur, std::string& cible);
+// A string's content; nothing for any other value.
+std::optional<std::string> texte(const rapidjson::Value& valeur);
 
 // The value as a person reads it: a string without quotes, a number as written,
 // null as "null".
@@ -27,7 +28,7 @@ std::string erreur(const rapidjson::Document& document);
 
 // The source text of each member's value of the top-level object member `membre`,
 // byte for byte as written (numbers such as 12.50 keep their digits).
-// Throws std::runtime_error when the text is not JSON.
+// Throws Erreur when the text is not JSON.
 std::map<std::string, std::string> membresBruts(const std::string& texte, const std::string& membre);
 
 } // namespace Sandbox::JsonBrut

@@ -59,9 +59,9 @@ bool coche(const Catalogue::Saisie& saisie, const std::string& code)
 }
 
 // The number as the user typed it; empty rather than a number never typed.
-std::string nombre(int valeur)
+std::string nombre(std::optional<int> valeur)
 {
-    return valeur == Catalogue::Illisible ? std::string() : std::to_string(valeur);
+    return valeur ? std::to_string(*valeur) : std::string();
 }
 
 const Catalogue::Probleme* problemeDe(const std::vector<Catalogue::Probleme>& problemes,
@@ -85,8 +85,8 @@ std::string messageErreur(const Catalogue::Probleme* probleme, const std::string
                : std::string();
 }
 
-std::string champNombre(const std::string& nom, const std::string& libelle, int valeur, int min, int max,
-                        const Catalogue::Probleme* probleme)
+std::string champNombre(const std::string& nom, const std::string& libelle, std::optional<int> valeur,
+                        int min, int max, const Catalogue::Probleme* probleme)
 {
     return "<label for=\"" + nom + "\">" + libelle + "</label>\n<input type=\"number\" id=\"" + nom +
            "\" name=\"" + nom + "\" required min=\"" + std::to_string(min) + "\" max=\"" +
@@ -174,10 +174,9 @@ std::string confirmation(const std::string& marque, const std::string& recordId,
 {
     const Catalogue::Produit& produit = *Catalogue::produitParCode(saisie.produit);
     std::string c =
-        "<h1>Chiffrage enregistré</h1>\n<p>Devis n° " + echapper(recordId) + " : " +
-        std::to_string(saisie.quantite) + " × " + echapper(produit.nom) + ", " +
-        std::to_string(saisie.largeur) + " × " + std::to_string(saisie.hauteur) + " mm" +
-        (saisie.repere ? " (" + echapper(*saisie.repere) + ")" : std::string()) +
+        "<h1>Chiffrage enregistré</h1>\n<p>Devis n° " + echapper(recordId) + " : " + nombre(saisie.quantite) +
+        " × " + echapper(produit.nom) + ", " + nombre(saisie.largeur) + " × " + nombre(saisie.hauteur) +
+        " mm" + (saisie.repere ? " (" + echapper(*saisie.repere) + ")" : std::string()) +
         ".</p>\n<table>\n<tr><th>Prix public</th><td>" + echapper(Catalogue::montantAffiche(prix.totalBase)) +
         "</td></tr>\n<tr><th>Prix revendeur</th><td>" + echapper(Catalogue::montantAffiche(prix.totalAchat)) +
         "</td></tr>\n<tr><th>Éco-participation</th><td>" +

@@ -3,7 +3,6 @@
 #include "sandbox/Echanges.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,55 +17,54 @@ inline constexpr std::string_view PrefixeControle = "/_sandbox/";
 
 using Gestionnaire = std::function<void(const Requete&, Reponse&)>;
 
-// Method and path to handler; the first route registered that fits is taken.
-class TableRoutes
+// Registers routes with httplib, whose patterns do the routing. Each handler runs
+// inside an envelope: what every request of its part of the sandbox goes through
+// first. A HEAD request takes the GET route; httplib leaves the body out.
+class Routes
 {
 public:
-    enum class Head
+    using Enveloppe = std::function<void(const Requete&, Reponse&, const Gestionnaire&)>;
+
+    struct Methode
     {
-        CommeGet, // a HEAD request takes the GET route; httplib leaves the body out
-        Distinct
-    };
-
-    explicit TableRoutes(Head head) : m_head(head) {}
-
-    // An empty method takes every method: the handler sorts them out.
-    void exact(std::string methode, std::string chemin, Gestionnaire gestionnaire);
-    // For the paths that start with the prefix and go on after it.
-    void prefixe(std::string methode, std::string prefixe, Gestionnaire gestionnaire);
-
-    struct Trouve
-    {
-        const Gestionnaire* gestionnaire = nullptr;
-        // Without a handler: the method of the path's first route, if the path has any.
-        std::optional<std::string> methodeDuChemin;
-    };
-    Trouve chercher(const std::string& methode, const std::string& chemin) const;
-
-private:
-    struct Route
-    {
-        std::string methode;
-        std::string chemin;
-        bool prefixe;
+        const char* nom; // "GET", "POST", "PUT", "PATCH", "DELETE" or "OPTIONS"
         Gestionnaire gestionnaire;
     };
 
-    Head m_head;
-    std::vector<Route> m_routes;
+    // Without an envelope, handlers are called as they are.
+    Routes(httplib::Server& serveur, Enveloppe enveloppe = {});
+
+    // motif: an ECMAScript regex the whole decoded path must match, its groups in
+    // Requete::groupes. A path that fits, asked with another method: 405 with Allow.
+    void ajouter(const std::string& motif, std::vector<Methode> methodes);
+    // Any path that fits and no route took: 404.
+    void terminer(const std::string& motif);
+
+private:
+    void inscrire(const std::string& methode, const std::string& motif, Gestionnaire gestionnaire);
+
+    httplib::Server& m_serveur;
+    Enveloppe m_enveloppe;
 };
 
 // The quotation platform (RoutesPlateforme.cpp).
-void ajouterRoutesPlateforme(TableRoutes& table, Etat& etat);
-// 0, or the status refusing the request: 401 without the service account's Basic
-// credentials, 403 without exactly one right Rodid-Issuer.
-int controleAcces(const Requete& req, const Options& options);
-void refuserAcces(int statut, Reponse& res);
+void ajouterRoutesPlateforme(Routes& routes, Etat& etat);
+
+// Whether a request to the platform may have its answer.
+enum class Acces
+{
+    Accorde,
+    SansCompte, // not exactly one Authorization with the service account's Basic credentials
+    SansCle     // not exactly one Rodid-Issuer with the issuer key
+};
+Acces acces(const Requete& req, const Options& options);
+// Throws the platform's 401 or 403 for a request without access.
+void exigerAcces(Acces acces);
 
 // The maker's gateway and its pricing page (RoutesPasserelle.cpp).
-void ajouterRoutesPasserelle(TableRoutes& table, Etat& etat, const Options& options);
+void ajouterRoutesPasserelle(Routes& routes, Etat& etat, const Options& options);
 
 // The control API under /_sandbox/ (RoutesControle.cpp).
-void ajouterRoutesControle(TableRoutes& table, Etat& etat, Surcharges& surcharges, const Options& options);
+void ajouterRoutesControle(Routes& routes, Etat& etat, Surcharges& surcharges, const Options& options);
 
 } // namespace Sandbox

@@ -1,4 +1,5 @@
 // The maker's gateway: sessions, the pricing page and the retrieval address.
+#include "sandbox/Erreur.h"
 #include "sandbox/Etat.h"
 #include "sandbox/PagePrix.h"
 #include "sandbox/Routes.h"
@@ -15,10 +16,50 @@ constexpr std::array MarquesConnues = {"olka", "trun", "pavesc"};
 
 constexpr char TypeXmlUtf8[] = "application/xml; charset=utf-8";
 
-std::string refus(const std::string& raison)
+// The gateway words a refusal as a page of its own: XML for the program, HTML for
+// the user's browser.
+class RefusPasserelle : public Erreur
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Configurateur><Erreur>" + echapperXml(raison) +
-           "</Erreur></Configurateur>";
+public:
+    RefusPasserelle(const std::string& raison, int statut, std::string page, const char* type)
+        : Erreur(raison, statut), m_page(std::move(page)), m_type(type)
+    {
+    }
+
+protected:
+    void ecrireCorps(Reponse& res) const override { res.set_content(m_page, m_type); }
+
+private:
+    std::string m_page;
+    const char* m_type;
+};
+
+RefusPasserelle refusXml(const std::string& raison, int statut = 200)
+{
+    return {raison, statut,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Configurateur><Erreur>" + echapperXml(raison) +
+                "</Erreur></Configurateur>",
+            TypeXmlUtf8};
+}
+
+// Who reads the answer to a request that names a session.
+enum class Lecteur
+{
+    Navigateur,
+    Programme
+};
+
+Session sessionDemandee(const Etat& etat, const Parametres& p, Lecteur lecteur)
+{
+    if (std::optional<Session> session = etat.session(valeur(p, "jeton").value_or("")))
+        return *std::move(session);
+    if (lecteur == Lecteur::Programme)
+        throw refusXml("Session inconnue", 404);
+    throw RefusPasserelle("Session inconnue", 404,
+                          PagePrix::erreur("Session inconnue",
+                                           "Ce lien de chiffrage n'est pas ou plus valable. "
+                                           "Relancez le chiffrage depuis le configurateur."),
+                          TypeHtml);
 }
 
 void repondrePage(Reponse& res, int statut, const std::string& page)
@@ -36,18 +77,6 @@ std::optional<int> entier(const Parametres& p, const std::string& cle)
     return std::stoi(*texte);
 }
 
-void repondreSessionInconnue(Reponse& res)
-{
-    repondrePage(res, 404,
-                 PagePrix::erreur("Session inconnue", "Ce lien de chiffrage n'est pas ou plus valable. "
-                                                      "Relancez le chiffrage depuis le configurateur."));
-}
-
-std::string jetonDemande(const Parametres& p)
-{
-    return valeur(p, "jeton").value_or("");
-}
-
 std::string origine(const Requete& req, const Options& options)
 {
     const std::string hote = req.entete("Host");
@@ -60,31 +89,22 @@ void ouvrirSession(const Requete& req, Reponse& res, Etat& etat, const Options& 
 {
     const Parametres p = lireParametres(req.requeteBrute());
     const std::string email = valeur(p, "email").value_or("");
-    const std::string motDePasse = valeur(p, "mdp").value_or("");
     const std::string marque = valeur(p, "passerelle").value_or("");
-    const std::string devis = jetonDemande(p);
-    res.status = 200;
-
+    const std::string devis = valeur(p, "jeton").value_or("");
     const auto compte = std::find_if(options.utilisateurs.begin(), options.utilisateurs.end(),
                                      [&email](const Compte& c) { return c.email == email; });
-    if (compte == options.utilisateurs.end()) {
-        res.set_content(refus("Utilisateur inconnu : " + email), TypeXmlUtf8);
-        return;
-    }
-    if (compte->motDePasse != motDePasse) {
-        res.set_content(refus("Mot de passe incorrect pour " + email), TypeXmlUtf8);
-        return;
-    }
-    if (std::find(MarquesConnues.begin(), MarquesConnues.end(), marque) == MarquesConnues.end()) {
-        res.set_content(refus("Passerelle inconnue : " + marque), TypeXmlUtf8);
-        return;
-    }
+    if (compte == options.utilisateurs.end())
+        throw refusXml("Utilisateur inconnu : " + email);
+    if (compte->motDePasse != valeur(p, "mdp").value_or(""))
+        throw refusXml("Mot de passe incorrect pour " + email);
+    if (std::find(MarquesConnues.begin(), MarquesConnues.end(), marque) == MarquesConnues.end())
+        throw refusXml("Passerelle inconnue : " + marque);
+    if (!devis.empty() && !etat.record(devis))
+        throw refusXml("Devis inconnu : " + devis);
     const Session session{etat.aleatoireHex(16), marque, email, devis, {}};
-    if (!etat.ouvrirSession(session)) {
-        res.set_content(refus("Devis inconnu : " + devis), TypeXmlUtf8);
-        return;
-    }
+    etat.ouvrirSession(session);
     const std::string base = echapperXml(origine(req, options));
+    res.status = 200;
     res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Configurateur><Jeton>" + session.jeton +
                         "</Jeton><UrlConnexion>" + base + "/chiffrage?jeton=" + session.jeton +
                         "</UrlConnexion><UrlRecuperation>" + base + "/recuperation?jeton=" + session.jeton +
@@ -94,12 +114,8 @@ void ouvrirSession(const Requete& req, Reponse& res, Etat& etat, const Options& 
 
 void afficherChiffrage(const Requete& req, Reponse& res, const Etat& etat)
 {
-    const std::optional<Session> session = etat.session(jetonDemande(lireParametres(req.requeteBrute())));
-    if (!session) {
-        repondreSessionInconnue(res);
-        return;
-    }
-    const std::string& misAJour = session->recordCourant();
+    const Session session = sessionDemandee(etat, lireParametres(req.requeteBrute()), Lecteur::Navigateur);
+    const std::string& misAJour = session.recordCourant();
     Catalogue::Saisie saisie;
     if (const Record record = etat.record(misAJour); record && !record->empty()) {
         saisie = Catalogue::saisieDepuisRecord(*record);
@@ -109,19 +125,16 @@ void afficherChiffrage(const Requete& req, Reponse& res, const Etat& etat)
         saisie.largeur = premier.largeurDefaut;
         saisie.hauteur = premier.hauteurDefaut;
     }
-    repondrePage(res, 200, PagePrix::formulaire(session->jeton, session->marque, saisie, misAJour, {}));
+    repondrePage(res, 200, PagePrix::formulaire(session.jeton, session.marque, saisie, misAJour, {}));
 }
 
-void enregistrerChiffrage(const Requete& req, Reponse& res, Etat& etat, const Options& options)
+Catalogue::Saisie saisieDuFormulaire(const Parametres& p)
 {
-    const Parametres p = lireParametres(req.corps);
-    const std::string jeton = jetonDemande(p);
-
     Catalogue::Saisie saisie;
     saisie.produit = valeur(p, "produit").value_or("");
-    saisie.largeur = entier(p, "largeur").value_or(Catalogue::Illisible);
-    saisie.hauteur = entier(p, "hauteur").value_or(Catalogue::Illisible);
-    saisie.quantite = entier(p, "quantite").value_or(Catalogue::Illisible);
+    saisie.largeur = entier(p, "largeur");
+    saisie.hauteur = entier(p, "hauteur");
+    saisie.quantite = entier(p, "quantite");
     const std::string repere =
         QString::fromStdString(valeur(p, "repere").value_or("")).trimmed().toStdString();
     if (!repere.empty())
@@ -129,58 +142,55 @@ void enregistrerChiffrage(const Requete& req, Reponse& res, Etat& etat, const Op
     for (auto [it, fin] = p.equal_range("options"); it != fin; ++it)
         if (std::find(saisie.options.begin(), saisie.options.end(), it->second) == saisie.options.end())
             saisie.options.push_back(it->second);
+    return saisie;
+}
 
-    const std::optional<Session> session = etat.session(jeton);
-    if (!session) {
-        repondreSessionInconnue(res);
-        return;
-    }
-    const std::string misAJour = session->recordCourant();
+void enregistrerChiffrage(const Requete& req, Reponse& res, Etat& etat, const Options& options)
+{
+    const Parametres p = lireParametres(req.corps);
+    const Catalogue::Saisie saisie = saisieDuFormulaire(p);
+    const Session session = sessionDemandee(etat, p, Lecteur::Navigateur);
+    const std::string misAJour = session.recordCourant();
     if (const auto problemes = Catalogue::verifier(saisie); !problemes.empty()) {
         repondrePage(res, 400,
-                     PagePrix::formulaire(session->jeton, session->marque, saisie, misAJour, problemes));
+                     PagePrix::formulaire(session.jeton, session.marque, saisie, misAJour, problemes));
         return;
     }
-
     const std::string id = misAJour.empty() ? std::to_string(etat.prochainRecord()) : misAJour;
     // Drawing takes a while; the state is not held meanwhile.
-    etat.enregistrerChiffrage(jeton, id, Catalogue::construireRecord(id, saisie, false, options.formatImage));
-    repondrePage(res, 200, PagePrix::confirmation(session->marque, id, saisie, Catalogue::chiffrer(saisie)));
+    etat.enregistrerChiffrage(session.jeton, id,
+                              Catalogue::construireRecord(id, saisie, false, options.formatImage));
+    repondrePage(res, 200, PagePrix::confirmation(session.marque, id, saisie, Catalogue::chiffrer(saisie)));
 }
 
 void recuperer(const Requete& req, Reponse& res, const Etat& etat)
 {
-    const std::optional<Session> session = etat.session(jetonDemande(lireParametres(req.requeteBrute())));
-    if (!session) {
-        res.status = 404;
-        res.set_content(refus("Session inconnue"), TypeXmlUtf8);
-        return;
-    }
+    const Session session = sessionDemandee(etat, lireParametres(req.requeteBrute()), Lecteur::Programme);
     const QString xml =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Configurateur><Jeton>%1</Jeton>"
                        "<Passerelle>%2</Passerelle><Project>%3</Project></Configurateur>")
-            .arg(QString::fromStdString(echapperXml(session->jeton)),
-                 QString::fromStdString(echapperXml(session->marque)),
-                 QString::fromStdString(echapperXml(session->recordId)));
+            .arg(QString::fromStdString(echapperXml(session.jeton)),
+                 QString::fromStdString(echapperXml(session.marque)),
+                 QString::fromStdString(echapperXml(session.recordId)));
     res.status = 200;
     res.set_content(xml.toLatin1().toStdString(), "application/xml; charset=ISO-8859-1");
 }
 
 } // namespace
 
-void ajouterRoutesPasserelle(TableRoutes& table, Etat& etat, const Options& options)
+void ajouterRoutesPasserelle(Routes& routes, Etat& etat, const Options& options)
 {
-    table.exact("GET", "/index.php/Services/jeton", [&etat, &options](const Requete& req, Reponse& res) {
-        ouvrirSession(req, res, etat, options);
-    });
-    // GET first: a request of another method is told Allow: GET.
-    table.exact("GET", "/chiffrage",
-                [&etat](const Requete& req, Reponse& res) { afficherChiffrage(req, res, etat); });
-    table.exact("POST", "/chiffrage", [&etat, &options](const Requete& req, Reponse& res) {
-        enregistrerChiffrage(req, res, etat, options);
-    });
-    table.exact("GET", "/recuperation",
-                [&etat](const Requete& req, Reponse& res) { recuperer(req, res, etat); });
+    routes.ajouter(R"(/index\.php/Services/jeton)",
+                   {{"GET", [&etat, &options](const Requete& req, Reponse& res) {
+                         ouvrirSession(req, res, etat, options);
+                     }}});
+    routes.ajouter("/chiffrage",
+                   {{"GET", [&etat](const Requete& req, Reponse& res) { afficherChiffrage(req, res, etat); }},
+                    {"POST", [&etat, &options](const Requete& req, Reponse& res) {
+                         enregistrerChiffrage(req, res, etat, options);
+                     }}});
+    routes.ajouter("/recuperation",
+                   {{"GET", [&etat](const Requete& req, Reponse& res) { recuperer(req, res, etat); }}});
 }
 
 } // namespace Sandbox

@@ -1,4 +1,5 @@
 // The quotation platform: records, their check, and orders.
+#include "sandbox/Erreur.h"
 #include "sandbox/Etat.h"
 #include "sandbox/JsonBrut.h"
 #include "sandbox/Routes.h"
@@ -10,14 +11,35 @@ namespace Sandbox {
 
 namespace {
 
-const std::string Records = "/api/v2.0/quotation-records/";
-
-void repondreErreurPlateforme(Reponse& res, int statut, const char* code, const std::string& message)
+// The platform words its failures {"errorCode":"…","message":"…"}.
+class ErreurPlateforme : public Erreur
 {
-    repondreJson(res, statut,
-                 std::string("{\"errorCode\":\"") + code + "\",\"message\":" + JsonBrut::chaine(message) +
-                     "}");
-}
+public:
+    using Erreur::Erreur;
+
+protected:
+    void ecrireCorps(Reponse& res) const override
+    {
+        repondreJson(res, statut(),
+                     std::string("{\"errorCode\":\"") + code() +
+                         "\",\"message\":" + JsonBrut::chaine(what()) + "}");
+    }
+
+private:
+    const char* code() const
+    {
+        switch (statut()) {
+        case 401:
+            return "UNAUTHORIZED";
+        case 403:
+            return "FORBIDDEN";
+        case 404:
+            return "NOT_FOUND";
+        default:
+            return "BAD_REQUEST";
+        }
+    }
+};
 
 bool commenceSansCasse(const std::string& texte, const std::string& prefixe)
 {
@@ -30,26 +52,31 @@ bool commenceSansCasse(const std::string& texte, const std::string& prefixe)
     return true;
 }
 
+rapidjson::Document lireCorpsJson(const Requete& req, rapidjson::Type attendu, const char* sinon)
+{
+    rapidjson::Document doc;
+    doc.Parse(req.corps.c_str(), req.corps.size());
+    if (doc.HasParseError())
+        throw ErreurPlateforme(JsonBrut::erreur(doc));
+    if (doc.GetType() != attendu)
+        throw ErreurPlateforme(sinon);
+    return doc;
+}
+
 void lireRecord(const Requete& req, Reponse& res, Etat& etat)
 {
-    const std::string id = req.chemin.substr(Records.size());
+    const std::string& id = req.groupes.at(1);
     res.set_header("Set-Cookie", "quelt_session=" + etat.aleatoireHex(16) + "; Path=/");
-    if (Record record = etat.record(id))
-        repondreJson(res, 200, std::move(record));
-    else
-        repondreErreurPlateforme(res, 404, "NOT_FOUND", "no quotation record " + id);
+    Record record = etat.record(id);
+    if (!record)
+        throw ErreurPlateforme("no quotation record " + id, 404);
+    repondreJson(res, 200, std::move(record));
 }
 
 void verifierRecords(const Requete& req, Reponse& res, const Etat& etat)
 {
-    rapidjson::Document doc;
-    doc.Parse(req.corps.c_str(), req.corps.size());
-    if (doc.HasParseError() || !doc.IsArray()) {
-        repondreErreurPlateforme(res, 400, "BAD_REQUEST",
-                                 doc.HasParseError() ? JsonBrut::erreur(doc)
-                                                     : "a JSON array of record ids expected");
-        return;
-    }
+    const rapidjson::Document doc =
+        lireCorpsJson(req, rapidjson::kArrayType, "a JSON array of record ids expected");
     std::vector<std::string> ids;
     for (const rapidjson::Value& element : doc.GetArray())
         ids.push_back(JsonBrut::texteSimple(element));
@@ -66,55 +93,52 @@ void verifierRecords(const Requete& req, Reponse& res, const Etat& etat)
 
 void creerCommande(const Requete& req, Reponse& res, Etat& etat)
 {
-    rapidjson::Document doc;
-    doc.Parse(req.corps.c_str(), req.corps.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        repondreErreurPlateforme(res, 400, "BAD_REQUEST",
-                                 doc.HasParseError() ? JsonBrut::erreur(doc) : "a JSON object expected");
-        return;
-    }
+    lireCorpsJson(req, rapidjson::kObjectType, "a JSON object expected");
     repondreJson(res, 200, "{\"reference\":\"CDE-" + std::to_string(etat.prochaineCommande()) + "\"}");
 }
 
 } // namespace
 
-int controleAcces(const Requete& req, const Options& options)
+Acces acces(const Requete& req, const Options& options)
 {
     if (req.nombreEntetes("Authorization") != 1)
-        return 401;
+        return Acces::SansCompte;
     const std::string autorisation = req.entete("Authorization");
     if (!commenceSansCasse(autorisation, "Basic "))
-        return 401;
+        return Acces::SansCompte;
     const auto decode = QByteArray::fromBase64Encoding(
         QByteArray::fromStdString(autorisation.substr(6)).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decode || decode.decoded.toStdString() != options.service.email + ":" + options.service.motDePasse)
-        return 401;
+        return Acces::SansCompte;
     // The key must come once: a client that adds it on every request without
     // clearing its headers sends it twice.
     if (req.nombreEntetes("Rodid-Issuer") != 1 || req.entete("Rodid-Issuer") != options.cle)
-        return 403;
-    return 0;
+        return Acces::SansCle;
+    return Acces::Accorde;
 }
 
-void refuserAcces(int statut, Reponse& res)
+void exigerAcces(Acces acces)
 {
-    if (statut == 401) {
-        res.set_header("WWW-Authenticate", "Basic realm=\"quelt\"");
-        repondreErreurPlateforme(res, 401, "UNAUTHORIZED",
-                                 "Basic credentials of the service account expected");
-    } else {
-        repondreErreurPlateforme(res, 403, "FORBIDDEN",
-                                 "one Rodid-Issuer header with the issuer key expected");
+    switch (acces) {
+    case Acces::Accorde:
+        return;
+    case Acces::SansCompte:
+        throw ErreurPlateforme("Basic credentials of the service account expected", 401,
+                               {{"WWW-Authenticate", "Basic realm=\"quelt\""}});
+    case Acces::SansCle:
+        throw ErreurPlateforme("one Rodid-Issuer header with the issuer key expected", 403);
     }
 }
 
-void ajouterRoutesPlateforme(TableRoutes& table, Etat& etat)
+void ajouterRoutesPlateforme(Routes& routes, Etat& etat)
 {
-    table.prefixe("GET", Records, [&etat](const Requete& req, Reponse& res) { lireRecord(req, res, etat); });
-    table.exact("POST", "/api/v1.1/createorderprocess/checkquotationrecords",
-                [&etat](const Requete& req, Reponse& res) { verifierRecords(req, res, etat); });
-    table.exact("POST", "/api/v1.1/createorderprocess/createorder",
-                [&etat](const Requete& req, Reponse& res) { creerCommande(req, res, etat); });
+    routes.ajouter(R"(/api/v2\.0/quotation-records/(.+))",
+                   {{"GET", [&etat](const Requete& req, Reponse& res) { lireRecord(req, res, etat); }}});
+    routes.ajouter(
+        R"(/api/v1\.1/createorderprocess/checkquotationrecords)",
+        {{"POST", [&etat](const Requete& req, Reponse& res) { verifierRecords(req, res, etat); }}});
+    routes.ajouter(R"(/api/v1\.1/createorderprocess/createorder)",
+                   {{"POST", [&etat](const Requete& req, Reponse& res) { creerCommande(req, res, etat); }}});
 }
 
 } // namespace Sandbox

@@ -19,7 +19,7 @@ struct Scenario
 
 inline constexpr Images::Taille TailleImageDefaut{300, 200};
 
-// Reads a scenario file; throws std::runtime_error with the reason when it is wrong.
+// Reads a scenario file; throws Erreur with the reason when it is wrong.
 Scenario chargerScenario(const std::string& chemin, Images::Format formatDefaut);
 
 // Puts the Base64 of a picture of that format and size wherever @IMAGE@ stands.

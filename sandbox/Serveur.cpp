@@ -1,7 +1,6 @@
 #include "sandbox/Serveur.h"
 
 #include <QByteArray>
-#include <cstdint>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #ifdef _WIN32
@@ -15,7 +14,6 @@ namespace Sandbox {
 namespace {
 
 constexpr int ThreadsServeur = 16; // stalled answers each hold one
-constexpr std::uint64_t CorpsMax = std::uint64_t{1} << 30;
 
 // httplib files the peer's and its own socket addresses among the headers.
 bool estEnteteAjoute(const std::string& nom)
@@ -54,65 +52,41 @@ std::string entreeJournal(const Requete& req)
     return {tampon.GetString(), tampon.GetSize()};
 }
 
-Requete requete(const httplib::Request& http, std::string corps)
+std::unique_ptr<httplib::Server> creerServeur(const Options& options)
 {
-    return {http.method, http.target, http.path, http.headers, std::move(corps), http.local_port};
+    if (options.certificatTls.empty())
+        return std::make_unique<httplib::Server>();
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    auto serveur =
+        std::make_unique<httplib::SSLServer>(options.certificatTls.c_str(), options.cleTls.c_str());
+    if (!serveur->is_valid())
+        throw Erreur("cannot load the TLS certificate or key");
+    return serveur;
+#else
+    throw Erreur("this build of the sandbox has no TLS");
+#endif
 }
 
-// httplib's own reading refuses a form body over 8 KiB, a limit fixed when the library
-// was built; through a content reader the body comes whatever its type. False when the
-// body could not be read: the answer is then set, httplib's own status or a 413.
-bool lireCorps(const httplib::Request& http, const httplib::ContentReader& lecteur, Reponse& res,
-               std::string& corps)
+// The one place a request's failure becomes its answer.
+void repondreExceptionRequete(Reponse& res, const std::exception_ptr& exception)
 {
-    const auto annonce = http.get_header_value<std::uint64_t>("Content-Length");
-    bool tropLong = annonce > CorpsMax;
-    if (!tropLong)
-        corps.reserve(static_cast<size_t>(annonce));
-    std::uint64_t recus = 0;
-    const auto compter = [&tropLong, &recus](size_t n) {
-        recus += n;
-        tropLong = recus > CorpsMax;
-        return !tropLong;
-    };
-    // httplib split a multipart body into parts the sandbox never looked at, and
-    // left the body empty.
-    size_t parties = 0;
-    const auto partie = [&parties](const httplib::MultipartFormData&) {
-        return ++parties <= CPPHTTPLIB_MULTIPART_FORM_DATA_FILE_MAX_COUNT;
-    };
-    const auto ignorer = [&compter](const char*, size_t n) { return compter(n); };
-    const auto garder = [&compter, &corps](const char* octets, size_t n) {
-        if (!compter(n))
-            return false;
-        corps.append(octets, n);
-        return true;
-    };
-    const bool lu = !tropLong && (http.is_multipart_form_data() ? lecteur(partie, ignorer) : lecteur(garder));
-    if (tropLong) {
-        // The rest of the body is still on its way: the connection cannot carry
-        // another request.
-        res.set_header("Connection", "close");
-        repondreErreur(res, 413, "request body over " + std::to_string(CorpsMax) + " bytes");
-        return false;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const Erreur& erreur) {
+        erreur.repondre(res);
+    } catch (const std::exception& e) {
+        repondreErreur(res, 500, e.what());
+    } catch (...) {
+        repondreErreur(res, 500, "internal error");
     }
-    return lu;
 }
 
 } // namespace
 
 Serveur::Serveur(Options options, const Scenario& scenario)
-    : m_options(std::move(options)), m_etat(m_options, scenario), m_surcharges(scenario.surcharges, m_arret)
+    : m_options(std::move(options)), m_etat(m_options, scenario), m_surcharges(scenario.surcharges, m_arret),
+      m_serveur(creerServeur(m_options))
 {
-    ajouterRoutesPlateforme(m_routes, m_etat);
-    ajouterRoutesPasserelle(m_routes, m_etat, m_options);
-    ajouterRoutesControle(m_controle, m_etat, m_surcharges, m_options);
-
-    if (!m_options.certificatTls.empty())
-        m_serveur =
-            std::make_unique<httplib::SSLServer>(m_options.certificatTls.c_str(), m_options.cleTls.c_str());
-    else
-        m_serveur = std::make_unique<httplib::Server>();
     m_serveur->new_task_queue = [] { return new httplib::ThreadPool(ThreadsServeur); };
     // An answer goes out as headers then body: without this, Nagle holds the body
     // until the client acknowledges the headers, which it delays by 40 ms.
@@ -128,53 +102,42 @@ Serveur::Serveur(Options options, const Scenario& scenario)
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
 #endif
     });
-    const auto sansCorps = [this](const httplib::Request& http, Reponse& res) {
-        traiter(requete(http, {}), res);
-    };
-    const auto avecCorps = [this](const httplib::Request& http, Reponse& res,
-                                  const httplib::ContentReader& lecteur) {
-        std::string corps;
-        if (lireCorps(http, lecteur, res, corps))
-            traiter(requete(http, std::move(corps)), res);
-    };
-    m_serveur->Get(".*", sansCorps);
-    m_serveur->Options(".*", sansCorps);
-    m_serveur->Post(".*", avecCorps);
-    m_serveur->Put(".*", avecCorps);
-    m_serveur->Patch(".*", avecCorps);
-    m_serveur->Delete(".*", avecCorps);
-    m_serveur->set_exception_handler([](const httplib::Request&, Reponse& res, std::exception_ptr ep) {
-        std::string message = "internal error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            message = e.what();
-        } catch (...) {
-        }
-        repondreErreur(res, 500, message);
+    m_serveur->set_exception_handler([](const httplib::Request&, Reponse& res, std::exception_ptr e) {
+        repondreExceptionRequete(res, e);
     });
+    ajouterRoutes();
 }
 
-bool Serveur::journalOuvert() const
+void Serveur::ajouterRoutes()
 {
-    return m_etat.journalOuvert();
-}
+    // The control API first: its requests are neither logged nor overridden.
+    Routes controle(*m_serveur);
+    ajouterRoutesControle(controle, m_etat, m_surcharges, m_options);
+    controle.terminer(std::string(PrefixeControle) + ".*");
 
-bool Serveur::pret() const
-{
-    return m_serveur->is_valid();
+    Routes routes(*m_serveur, [this](const Requete& req, Reponse& res, const Gestionnaire& gestionnaire) {
+        traiter(req, res, gestionnaire);
+    });
+    ajouterRoutesPlateforme(routes, m_etat);
+    ajouterRoutesPasserelle(routes, m_etat, m_options);
+    routes.terminer(".*");
 }
 
 int Serveur::ouvrir()
 {
-    if (m_options.port == 0)
-        return m_serveur->bind_to_any_port(m_options.hote);
-    return m_serveur->bind_to_port(m_options.hote, m_options.port) ? m_options.port : -1;
+    if (m_options.port == 0) {
+        if (const int port = m_serveur->bind_to_any_port(m_options.hote); port > 0)
+            return port;
+    } else if (m_serveur->bind_to_port(m_options.hote, m_options.port)) {
+        return m_options.port;
+    }
+    throw ErreurEcoute("cannot listen on " + m_options.hote + ":" + std::to_string(m_options.port));
 }
 
-bool Serveur::servir()
+void Serveur::servir()
 {
-    return m_serveur->listen_after_bind();
+    if (!m_serveur->listen_after_bind())
+        throw ErreurEcoute("the server stopped on an error");
 }
 
 void Serveur::arreter()
@@ -183,42 +146,16 @@ void Serveur::arreter()
     m_serveur->stop();
 }
 
-void Serveur::traiter(const Requete& req, Reponse& res)
+void Serveur::traiter(const Requete& req, Reponse& res, const Gestionnaire& gestionnaire)
 {
-    if (req.chemin.starts_with(PrefixeControle)) {
-        controler(req, res);
+    m_etat.journaliser(entreeJournal(req));
+    const Acces droit = req.chemin.starts_with("/api/") ? acces(req, m_options) : Acces::Accorde;
+    if (auto surcharge = m_surcharges.prendre(req, droit)) {
+        m_surcharges.repondre(*surcharge, res);
         return;
     }
-    m_etat.journaliser(entreeJournal(req));
-    const int refus = req.chemin.starts_with("/api/") ? controleAcces(req, m_options) : 0;
-    if (auto surcharge =
-            m_surcharges.prendre(req, refus == 0 ? Surcharges::Acces::Accorde : Surcharges::Acces::Refuse))
-        m_surcharges.repondre(*surcharge, res);
-    else if (refus != 0)
-        refuserAcces(refus, res);
-    else
-        router(req, res);
-}
-
-void Serveur::controler(const Requete& req, Reponse& res) const
-{
-    if (const auto trouve = m_controle.chercher(req.methode, req.chemin); trouve.gestionnaire)
-        (*trouve.gestionnaire)(req, res);
-    else
-        repondreErreur(res, 404, "no such control endpoint: " + req.methode + " " + req.chemin);
-}
-
-void Serveur::router(const Requete& req, Reponse& res) const
-{
-    const auto trouve = m_routes.chercher(req.methode, req.chemin);
-    if (trouve.gestionnaire) {
-        (*trouve.gestionnaire)(req, res);
-    } else if (trouve.methodeDuChemin) {
-        res.set_header("Allow", *trouve.methodeDuChemin);
-        repondreErreur(res, 405, "method not allowed");
-    } else {
-        repondreErreur(res, 404, "no such endpoint: " + req.chemin);
-    }
+    exigerAcces(droit);
+    gestionnaire(req, res);
 }
 
 } // namespace Sandbox

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sandbox/Erreur.h"
 #include "sandbox/Etat.h"
 #include "sandbox/Options.h"
 #include "sandbox/Routes.h"
@@ -11,35 +12,38 @@
 
 namespace Sandbox {
 
+// The server could not take its port, or stopped serving on its own.
+class ErreurEcoute : public Erreur
+{
+public:
+    using Erreur::Erreur;
+};
+
 // Stand-in for the quotation platform and the maker's gateway, on one HTTP server,
 // with control endpoints under /_sandbox/ to script its answers.
 class Serveur
 {
 public:
+    // Throws Erreur when the log file cannot be opened or the TLS certificate or key
+    // cannot be loaded.
     Serveur(Options options, const Scenario& scenario);
 
-    // False when a log file was asked for and could not be opened.
-    bool journalOuvert() const;
-    // False when TLS was asked for and its certificate or key could not be loaded.
-    bool pret() const;
-    // Binds the listening socket; returns the port, or -1.
+    // Binds the listening socket and returns its port; throws ErreurEcoute.
     int ouvrir();
-    // Serves until arreter(); false when the server could not run.
-    bool servir();
+    // Serves until arreter(); throws ErreurEcoute when the server fails.
+    void servir();
     // From any thread: wakes stalled answers and stops the server.
     void arreter();
 
 private:
-    void traiter(const Requete& req, Reponse& res);
-    void controler(const Requete& req, Reponse& res) const;
-    void router(const Requete& req, Reponse& res) const;
+    void ajouterRoutes();
+    // What every request outside /_sandbox/ goes through before its handler.
+    void traiter(const Requete& req, Reponse& res, const Gestionnaire& gestionnaire);
 
     const Options m_options;
     SignalArret m_arret;
     Etat m_etat;
     Surcharges m_surcharges;
-    TableRoutes m_routes{TableRoutes::Head::CommeGet};
-    TableRoutes m_controle{TableRoutes::Head::Distinct};
     std::unique_ptr<httplib::Server> m_serveur;
 };
 

@@ -1,9 +1,12 @@
 #include "sandbox/Surcharges.h"
 
+#include "sandbox/Erreur.h"
 #include "sandbox/JsonBrut.h"
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <map>
 #include <memory>
 
 namespace Sandbox {
@@ -82,6 +85,90 @@ void couper(Reponse& res, int statut, const Contenu& contenu)
         });
 }
 
+// One member of an override object: its value read as the member needs it, or
+// refused with its name.
+struct Membre
+{
+    std::string nom;
+    const rapidjson::Value& valeur;
+
+    [[noreturn]] void refuser() const { throw Erreur("wrong value for override member \"" + nom + "\""); }
+    std::string texte() const
+    {
+        const auto t = JsonBrut::texte(valeur);
+        if (!t)
+            refuser();
+        return *t;
+    }
+    int entier(int min, int max = std::numeric_limits<int>::max()) const
+    {
+        if (!valeur.IsInt() || valeur.GetInt() < min || valeur.GetInt() > max)
+            refuser();
+        return valeur.GetInt();
+    }
+};
+
+using LecteurMembre = void (*)(const Membre&, Surcharge&);
+
+const std::map<std::string, LecteurMembre, std::less<>> LecteursMembres = {
+    {"method",
+     [](const Membre& m, Surcharge& s) {
+         s.methode = m.texte();
+         std::transform(s.methode.begin(), s.methode.end(), s.methode.begin(),
+                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+     }},
+    {"path",
+     [](const Membre& m, Surcharge& s) {
+         s.chemin = m.texte();
+         if (!s.chemin.starts_with('/'))
+             m.refuser();
+     }},
+    {"status", [](const Membre& m, Surcharge& s) { s.statut = m.entier(100, 599); }},
+    // A JSON value other than a string is sent as its JSON text.
+    {"body", [](const Membre& m, Surcharge& s) { s.corps = JsonBrut::texteSimple(m.valeur); }},
+    {"contentType",
+     [](const Membre& m, Surcharge& s) {
+         s.typeContenu = m.texte();
+         s.typeContenuDonne = true;
+     }},
+    {"headers",
+     [](const Membre& m, Surcharge& s) {
+         if (!m.valeur.IsObject())
+             m.refuser();
+         for (const auto& entete : m.valeur.GetObject())
+             s.entetes.emplace_back(entete.name.GetString(), Membre{m.nom, entete.value}.texte());
+     }},
+    {"delayMs", [](const Membre& m, Surcharge& s) { s.delaiMs = std::min(m.entier(0), DelaiMaxMs); }},
+    {"action",
+     [](const Membre& m, Surcharge& s) {
+         const auto action = lireAction(m.texte());
+         if (!action)
+             m.refuser();
+         s.action = *action;
+     }},
+    {"location", [](const Membre& m, Surcharge& s) { s.adresse = m.texte(); }},
+    {"times",
+     [](const Membre& m, Surcharge& s) {
+         s.fois = m.entier(-1);
+         if (s.fois == 0)
+             m.refuser();
+     }},
+    {"skipAuth",
+     [](const Membre& m, Surcharge& s) {
+         if (!m.valeur.IsBool())
+             m.refuser();
+         s.sansAuthentification = m.valeur.GetBool();
+     }},
+    {"chunkBytes", [](const Membre& m, Surcharge& s) { s.morceauOctets = m.entier(1); }},
+    {"intervalMs", [](const Membre& m, Surcharge& s) { s.intervalleMs = std::min(m.entier(0), DelaiMaxMs); }},
+    {"padBytes",
+     [](const Membre& m, Surcharge& s) {
+         if (!m.valeur.IsUint64() || m.valeur.GetUint64() > BlancsMax)
+             m.refuser();
+         s.blancs = m.valeur.GetUint64();
+     }},
+};
+
 // Like set_content, which replaces any Content-Type already set.
 void fournir(Reponse& res, const std::string& type, httplib::ContentProvider fournisseur, size_t taille)
 {
@@ -89,98 +176,55 @@ void fournir(Reponse& res, const std::string& type, httplib::ContentProvider fou
     res.set_content_provider(taille, type, std::move(fournisseur));
 }
 
+// The scripted body: at once, a few bytes at a time, or made as it goes with its blanks.
+void envoyerCorps(const Surcharge& s, Reponse& res, const SignalArret& arret)
+{
+    const Contenu contenu(s.corps, s.blancs, arret);
+    if (contenu.taille() == 0) {
+        if (s.typeContenuDonne)
+            res.set_header("Content-Type", s.typeContenu);
+    } else if (s.action == Surcharge::Action::Filet) {
+        const auto morceau = static_cast<size_t>(s.morceauOctets);
+        const std::chrono::milliseconds intervalle(s.intervalleMs);
+        fournir(
+            res, s.typeContenu,
+            [contenu, morceau, intervalle, &arret](size_t debut, size_t reste, httplib::DataSink& sink) {
+                // The headers and the first piece go at once, each next piece after a pause.
+                if (debut > 0 && !arret.attendre(intervalle))
+                    return false;
+                return contenu.ecrire(debut, std::min(reste, morceau), sink);
+            },
+            contenu.taille());
+    } else if (s.blancs > 0) {
+        fournir(
+            res, s.typeContenu,
+            [contenu](size_t debut, size_t reste, httplib::DataSink& sink) {
+                return contenu.ecrire(debut, std::min(reste, Bloc), sink);
+            },
+            contenu.taille());
+    } else {
+        res.set_content(s.corps, s.typeContenu);
+    }
+}
+
 } // namespace
 
-std::optional<Surcharge> lireSurcharge(const rapidjson::Value& valeur, std::string& erreur)
+Surcharge lireSurcharge(const rapidjson::Value& valeur)
 {
-    if (!valeur.IsObject()) {
-        erreur = "an override is a JSON object";
-        return std::nullopt;
-    }
+    if (!valeur.IsObject())
+        throw Erreur("an override is a JSON object");
     Surcharge s;
-    bool methode = false;
-    bool chemin = false;
     for (const auto& membre : valeur.GetObject()) {
-        const std::string nom(membre.name.GetString(), membre.name.GetStringLength());
-        const rapidjson::Value& v = membre.value;
-        bool bon = true;
-        if (nom == "method") {
-            bon = methode = JsonBrut::lireTexte(v, s.methode);
-            std::transform(s.methode.begin(), s.methode.end(), s.methode.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        } else if (nom == "path") {
-            bon = chemin = JsonBrut::lireTexte(v, s.chemin) && s.chemin.rfind('/', 0) == 0;
-        } else if (nom == "status") {
-            bon = v.IsInt() && v.GetInt() >= 100 && v.GetInt() <= 599;
-            if (bon)
-                s.statut = v.GetInt();
-        } else if (nom == "body") {
-            // A JSON value other than a string is sent as its JSON text.
-            if (!JsonBrut::lireTexte(v, s.corps))
-                s.corps = JsonBrut::ecrire(v);
-        } else if (nom == "contentType") {
-            bon = s.typeContenuDonne = JsonBrut::lireTexte(v, s.typeContenu);
-        } else if (nom == "headers") {
-            bon = v.IsObject();
-            if (bon) {
-                for (const auto& entete : v.GetObject()) {
-                    std::string texte;
-                    if (!JsonBrut::lireTexte(entete.value, texte)) {
-                        bon = false;
-                        break;
-                    }
-                    s.entetes.emplace_back(entete.name.GetString(), texte);
-                }
-            }
-        } else if (nom == "delayMs") {
-            bon = v.IsInt() && v.GetInt() >= 0;
-            if (bon)
-                s.delaiMs = std::min(v.GetInt(), DelaiMaxMs);
-        } else if (nom == "action") {
-            std::string texte;
-            const auto action = JsonBrut::lireTexte(v, texte) ? lireAction(texte) : std::nullopt;
-            bon = action.has_value();
-            if (bon)
-                s.action = *action;
-        } else if (nom == "location") {
-            bon = JsonBrut::lireTexte(v, s.adresse);
-        } else if (nom == "times") {
-            bon = v.IsInt() && (v.GetInt() == -1 || v.GetInt() > 0);
-            if (bon)
-                s.fois = v.GetInt();
-        } else if (nom == "skipAuth") {
-            bon = v.IsBool();
-            if (bon)
-                s.sansAuthentification = v.GetBool();
-        } else if (nom == "chunkBytes") {
-            bon = v.IsInt() && v.GetInt() >= 1;
-            if (bon)
-                s.morceauOctets = v.GetInt();
-        } else if (nom == "intervalMs") {
-            bon = v.IsInt() && v.GetInt() >= 0;
-            if (bon)
-                s.intervalleMs = std::min(v.GetInt(), DelaiMaxMs);
-        } else if (nom == "padBytes") {
-            bon = v.IsUint64() && v.GetUint64() <= BlancsMax;
-            if (bon)
-                s.blancs = v.GetUint64();
-        } else {
-            erreur = "unknown override member \"" + nom + "\"";
-            return std::nullopt;
-        }
-        if (!bon) {
-            erreur = "wrong value for override member \"" + nom + "\"";
-            return std::nullopt;
-        }
+        const Membre m{std::string(membre.name.GetString(), membre.name.GetStringLength()), membre.value};
+        const auto lecteur = LecteursMembres.find(m.nom);
+        if (lecteur == LecteursMembres.end())
+            throw Erreur("unknown override member \"" + m.nom + "\"");
+        lecteur->second(m, s);
     }
-    if (!methode || !chemin) {
-        erreur = "an override needs \"method\" and \"path\" (starting with /)";
-        return std::nullopt;
-    }
-    if (s.action == Surcharge::Action::Redirection && s.adresse.empty()) {
-        erreur = "a redirect override needs \"location\"";
-        return std::nullopt;
-    }
+    if (!valeur.HasMember("method") || !valeur.HasMember("path"))
+        throw Erreur("an override needs \"method\" and \"path\" (starting with /)");
+    if (s.action == Surcharge::Action::Redirection && s.adresse.empty())
+        throw Erreur("a redirect override needs \"location\"");
     return s;
 }
 
@@ -231,7 +275,7 @@ std::optional<Surcharge> Surcharges::prendre(const Requete& req, Acces acces)
     const auto it = std::find_if(m_liste.rbegin(), m_liste.rend(), [&](const Surcharge& s) {
         return s.methode == req.methode && (s.chemin == req.chemin || s.chemin == brut);
     });
-    if (it == m_liste.rend() || (acces == Acces::Refuse && !it->sansAuthentification))
+    if (it == m_liste.rend() || (acces != Acces::Accorde && !it->sansAuthentification))
         return std::nullopt;
     Surcharge surcharge = *it;
     if (it->fois > 0 && --it->fois == 0)
@@ -268,33 +312,7 @@ void Surcharges::repondre(const Surcharge& s, Reponse& res) const
         res.status = s.statut.value_or(200);
         break;
     }
-    const Contenu contenu(s.corps, s.blancs, m_arret);
-    if (contenu.taille() == 0) {
-        if (s.typeContenuDonne)
-            res.set_header("Content-Type", s.typeContenu);
-    } else if (s.action == Surcharge::Action::Filet) {
-        const auto morceau = static_cast<size_t>(s.morceauOctets);
-        const std::chrono::milliseconds intervalle(s.intervalleMs);
-        const SignalArret& arret = m_arret;
-        fournir(
-            res, s.typeContenu,
-            [contenu, morceau, intervalle, &arret](size_t debut, size_t reste, httplib::DataSink& sink) {
-                // The headers and the first piece go at once, each next piece after a pause.
-                if (debut > 0 && !arret.attendre(intervalle))
-                    return false;
-                return contenu.ecrire(debut, std::min(reste, morceau), sink);
-            },
-            contenu.taille());
-    } else if (s.blancs > 0) {
-        fournir(
-            res, s.typeContenu,
-            [contenu](size_t debut, size_t reste, httplib::DataSink& sink) {
-                return contenu.ecrire(debut, std::min(reste, Bloc), sink);
-            },
-            contenu.taille());
-    } else {
-        res.set_content(s.corps, s.typeContenu);
-    }
+    envoyerCorps(s, res, m_arret);
 }
 
 } // namespace Sandbox

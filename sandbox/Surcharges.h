@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sandbox/Echanges.h"
+#include "sandbox/Routes.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,8 +48,8 @@ struct Surcharge
 inline constexpr int DelaiMaxMs = 120000;
 inline constexpr std::uint64_t BlancsMax = std::uint64_t{2} << 30;
 
-// Reads an override object; on a wrong member, returns nothing and says why.
-std::optional<Surcharge> lireSurcharge(const rapidjson::Value& valeur, std::string& erreur);
+// Reads an override object; throws Erreur, saying why, when it is wrong.
+Surcharge lireSurcharge(const rapidjson::Value& valeur);
 
 // Given once, when the sandbox stops: answers that wait or are still being sent end
 // then, so that the server's threads can be joined.
@@ -70,19 +71,13 @@ private:
 class Surcharges
 {
 public:
-    enum class Acces
-    {
-        Accorde,
-        Refuse
-    };
-
     Surcharges(std::vector<Surcharge> deDepart, const SignalArret& arret);
 
     void remettreAZero();
     void vider();
     // Returns how many there are now.
     size_t ajouter(Surcharge surcharge);
-    // The newest one for this request, counted as used. A request refused access only
+    // The newest one for this request, counted as used. A request without access only
     // gets one that skips authentication.
     std::optional<Surcharge> prendre(const Requete& req, Acces acces);
     void repondre(const Surcharge& surcharge, Reponse& res) const;
