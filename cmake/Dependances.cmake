@@ -26,3 +26,9 @@ add_library(quelt::rapidjson ALIAS quelt_rapidjson)
 # The product picture is decoded a row at a time straight into its bitmap file.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+# Compressed answers are inflated by the HTTP client itself (service/Inflation). For
+# Windows, the static zlib of the cross-build cache (libzlibstatic.a), as libpng uses.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
