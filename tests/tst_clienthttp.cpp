@@ -633,9 +633,6 @@ void TestClientHttp::reponsesBrutes()
     }
     if (h2)
         QVERIFY2(!serveur.sansH2(), "HTTP/2 was not negotiated");
-    else
-        QVERIFY2(serveur.derniereRequete().contains("\r\nAccept-Encoding: gzip, deflate\r\n"),
-                 serveur.derniereRequete().constData());
     if (messagesAttendus.isEmpty()) {
         QVERIFY2(message.isEmpty(), qPrintable(message));
         QCOMPARE(recue.statut, reponse.statut);
@@ -647,6 +644,9 @@ void TestClientHttp::reponsesBrutes()
                                  [&](const QString& attendu) { return message.contains(attendu); }),
                  qPrintable(message));
     }
+    if (!h2)
+        QVERIFY2(serveur.derniereRequete().contains("\r\nAccept-Encoding: gzip, deflate\r\n"),
+                 serveur.derniereRequete().constData());
 }
 
 void TestClientHttp::debitDepuisLePremierOctet_data()
