@@ -101,8 +101,11 @@ Inflation::Etat Inflation::inflater(const char* octets, qint64 taille, QByteArra
             flux.avail_out = static_cast<uInt>(bloc);
             const int resultat = inflate(&flux, Z_NO_FLUSH);
             sortie.resize(avant + bloc - flux.avail_out);
-            if (sortie.size() > m_tailleMax)
+            if (sortie.size() > m_tailleMax) {
+                // The byte past the bound only told that there was more.
+                sortie.resize(m_tailleMax);
                 return Etat::TropGrande;
+            }
             if (resultat == Z_STREAM_END) {
                 m_finFlux = true;
                 continue;

@@ -37,8 +37,8 @@ public:
     Inflation(const Inflation&) = delete;
     Inflation& operator=(const Inflation&) = delete;
 
-    // Appends what these bytes decode to. Past the bound or on bad data, the state
-    // stays so and nothing more is taken.
+    // Appends what these bytes decode to, never past the bound. Past the bound or on
+    // bad data, the state stays so and nothing more is taken.
     Etat ajouter(const char* octets, qint64 taille, QByteArray& sortie);
 
     // Whether what came so far ends exactly at the end of a compressed stream (always
