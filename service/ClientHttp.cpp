@@ -111,10 +111,11 @@ public:
         return m_fin;
     }
 
-    // Compressed bytes as they came over the wire, and what the headers announced (-1: nothing).
+    // Bytes as they came over the wire (before inflating), and what the headers announced (-1: nothing).
     qint64 recus() const { return m_recus; }
     qint64 annonce() const { return m_annonce; }
     bool fluxComplet() const { return !m_inflation || m_inflation->complete(); }
+    bool compressee() const { return m_compressee; }
     const QByteArray& encodage() const { return m_encodage; }
 
     QByteArray corps;
@@ -132,11 +133,12 @@ private:
             return;
         }
         m_inflation.emplace(*codage, Limites::TailleMaxReponse);
+        m_compressee = *codage != Inflation::Codage::Aucun;
         bool lu = false;
         const qint64 annonce = m_reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lu);
         m_annonce = lu ? annonce : -1;
         // Compressed, the announced size says nothing of the decoded one.
-        if (*codage != Inflation::Codage::Aucun || !lu)
+        if (m_compressee || !lu)
             return;
         if (annonce > Limites::TailleMaxReponse)
             arreter(Fin::TropGrande);
@@ -222,6 +224,7 @@ private:
     QByteArray m_brut;
     qint64 m_recus = 0;
     qint64 m_annonce = -1;
+    bool m_compressee = false;
     Fin m_fin = Fin::Complete;
 };
 
@@ -329,10 +332,10 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
                     .arg(Limites::DebitMinOctetsParSeconde)
                     .arg(m_delaiMs / 1000.0, 0, 'f', 1));
     case Reception::Fin::TropGrande:
-        echouer(requete, QStringLiteral("réponse trop volumineuse%1 (plus de %2 Mo)")
-                             .arg(reception.encodage().isEmpty() ? QString()
-                                                                 : QStringLiteral(" une fois décompressée"))
-                             .arg(Limites::TailleMaxReponse / (1024 * 1024)));
+        echouer(requete,
+                QStringLiteral("réponse trop volumineuse%1 (plus de %2 Mo)")
+                    .arg(reception.compressee() ? QStringLiteral(" une fois décompressée") : QString())
+                    .arg(Limites::TailleMaxReponse / (1024 * 1024)));
     }
     if (reponse.statut >= 400) {
         QString detail = QStringLiteral("le serveur a répondu par le statut HTTP %1").arg(reponse.statut);
