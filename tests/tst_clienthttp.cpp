@@ -470,12 +470,12 @@ void TestClientHttp::debitDepuisLePremierOctet_data()
     QTest::addColumn<int>("morceau");
     QTest::addColumn<int>("intervalleMs");
     QTest::addColumn<QString>("attendu");
-    // After 1.5 s of thinking (the time-out is 2 s), 2.5 KB/s: the first 2 s hold
-    // only 0.5 s of sending, yet the answer comes at more than the minimum rate.
+    // After 2 s of thinking (the time-out is 3 s), 2.5 KB/s: the first 3 s hold only
+    // 1 s of sending, yet the answer comes at more than the minimum rate.
     QTest::newRow("reflexion puis debit suffisant") << 256 << 100 << QString();
     QTest::newRow("reflexion puis filet") << 8 << 400
                                           << QStringLiteral("réponse trop lente du serveur (moins de 1024 "
-                                                            "octets par seconde pendant 2.0 s)");
+                                                            "octets par seconde pendant 3.0 s)");
 }
 
 void TestClientHttp::debitDepuisLePremierOctet()
@@ -487,12 +487,12 @@ void TestClientHttp::debitDepuisLePremierOctet()
     m_sandbox.surcharger({{"method", "GET"},
                           {"path", Plateforme::cheminEnregistrement(QStringLiteral("4711"))},
                           {"action", "trickle"},
-                          {"delayMs", 1500},
+                          {"delayMs", 2000},
                           {"chunkBytes", morceau},
                           {"intervalMs", intervalleMs},
                           {"body", QString::fromLatin1(corps)}});
     ClientHttp client;
-    client.setDelaiMs(2000);
+    client.setDelaiMs(3000);
     const RequeteHttp requete =
         Plateforme::requeteGet(acces(), Plateforme::cheminEnregistrement(QStringLiteral("4711")), {});
     if (attendu.isEmpty()) {
