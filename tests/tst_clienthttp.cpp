@@ -470,8 +470,8 @@ void TestClientHttp::debitDepuisLePremierOctet_data()
     QTest::addColumn<int>("morceau");
     QTest::addColumn<int>("intervalleMs");
     QTest::addColumn<QString>("attendu");
-    // After 2 s of thinking (the time-out is 3 s), 2.5 KB/s: the first 3 s hold only
-    // 1 s of sending, yet the answer comes at more than the minimum rate.
+    // After 2.4 s of thinking (the time-out is 3 s), 2.5 KB/s: the first 3 s hold only
+    // 0.6 s of sending, yet the answer comes at more than twice the minimum rate.
     QTest::newRow("reflexion puis debit suffisant") << 256 << 100 << QString();
     QTest::newRow("reflexion puis filet") << 8 << 400
                                           << QStringLiteral("réponse trop lente du serveur (moins de 1024 "
@@ -487,7 +487,7 @@ void TestClientHttp::debitDepuisLePremierOctet()
     m_sandbox.surcharger({{"method", "GET"},
                           {"path", Plateforme::cheminEnregistrement(QStringLiteral("4711"))},
                           {"action", "trickle"},
-                          {"delayMs", 2000},
+                          {"delayMs", 2400},
                           {"chunkBytes", morceau},
                           {"intervalMs", intervalleMs},
                           {"body", QString::fromLatin1(corps)}});
