@@ -257,12 +257,12 @@ ReponseHttp ClientHttp::envoyer(const RequeteHttp& requete)
         const bool redirection = reponse.statut == 301 || reponse.statut == 302 || reponse.statut == 303 ||
                                  reponse.statut == 307 || reponse.statut == 308;
         if (reponse.statut >= 300 && reponse.statut < 400 && !(redirection && reponse.emplacement.isValid()))
-            echouer(
-                courante,
-                redirection
-                    ? QStringLiteral("redirection (statut HTTP %1) sans adresse de destination")
-                          .arg(reponse.statut)
-                    : QStringLiteral("redirection (statut HTTP %1) non prise en charge").arg(reponse.statut));
+            echouer(courante,
+                    redirection
+                        ? QStringLiteral("redirection (statut HTTP %1) sans adresse de destination")
+                              .arg(reponse.statut)
+                        : QStringLiteral("le serveur a répondu par le statut HTTP %1, non pris en charge")
+                              .arg(reponse.statut));
         if (!redirection)
             return reponse;
         if (saut >= Http::RedirectionsMax)

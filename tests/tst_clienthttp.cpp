@@ -398,6 +398,9 @@ void TestClientHttp::reponsesBrutes_data()
         echec(nom("302 sans Location"), h2, {302, {{"Content-Length", "0"}}, {}},
               "redirection (statut HTTP 302) sans adresse de destination");
     }
+    echec("http/1.1, 300 avec Location", false,
+          {300, {{"Location", "/ailleurs"}, {"Content-Length", "0"}}, {}},
+          "le serveur a répondu par le statut HTTP 300, non pris en charge");
     // HTTP/1.1: the end of the connection ends an answer without length.
     reussite("http/1.1, gzip sans longueur", false, {200, {enGzip}, gzip}, texte);
     echec("http/1.1, gzip sans longueur coupe", false, {200, {enGzip}, moitie},
