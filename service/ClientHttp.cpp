@@ -159,6 +159,19 @@ private:
             m_premierOctet = m_chrono.elapsed();
             m_mesures = {{m_premierOctet, 0}};
         }
+        if (!m_compressee) {
+            // Straight into the body: over HTTP/2 Qt keeps whatever is not read yet.
+            const qsizetype avant = corps.size();
+            if (avant + disponible > Limites::TailleMaxReponse) {
+                arreter(Fin::TropGrande);
+                return;
+            }
+            corps.resize(avant + disponible);
+            const qint64 lus = std::max<qint64>(m_reponse->read(corps.data() + avant, disponible), 0);
+            corps.resize(avant + lus);
+            m_recus += lus;
+            return;
+        }
         m_brut.resize(disponible);
         const qint64 lus = std::max<qint64>(m_reponse->read(m_brut.data(), disponible), 0);
         m_recus += lus;
