@@ -23,6 +23,13 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT QUELT_SANITIZ
 endif()
 add_library(quelt::rapidjson ALIAS quelt_rapidjson)
 
+# Compressed answers are inflated by the HTTP client itself (service/Inflation), with
+# the zlib libpng uses too: for Windows the static one of the cross-build cache
+# (libzlibstatic.a), found first by that name.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
 # The product picture is decoded a row at a time straight into its bitmap file.
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)

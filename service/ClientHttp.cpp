@@ -4,6 +4,7 @@
 #include "base/Erreur.h"
 #include "base/Limites.h"
 #include "base/Texte.h"
+#include "service/Inflation.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace Http {
 
@@ -62,9 +64,10 @@ QString cause(QNetworkReply::NetworkError code)
                           Texte::citer(Http::adresseAffichable(requete.url)), detail));
 }
 
-// Receives one answer in a local loop: the body is read as it comes into one buffer,
-// silence and a transfer too slow to ever finish end it like a time-out, and an
-// answer larger than allowed is stopped at once.
+// Receives one answer in a local loop: the body is read as it comes and decoded
+// (gzip, deflate) into one buffer; silence and a transfer too slow to ever finish end
+// it like a time-out, an answer larger than allowed (once decoded) is stopped at once,
+// and what arrived is checked against what was announced.
 class Reception : public QObject
 {
 public:
@@ -73,7 +76,9 @@ public:
         Complete,
         Silence,
         TropLente,
-        TropGrande
+        TropGrande,
+        EncodageInconnu,
+        CompressionInvalide
     };
 
     Reception(QNetworkReply* reponse, int delaiMs) : m_reponse(reponse), m_delaiMs(delaiMs)
@@ -98,10 +103,20 @@ public:
             m_cadence.start();
             m_boucle.exec(QEventLoop::ExcludeUserInputEvents);
         }
-        if (m_fin == Fin::Complete)
+        if (m_fin == Fin::Complete) {
+            if (!m_inflation)
+                enTetes();
             lire();
+        }
         return m_fin;
     }
+
+    // Bytes as they came over the wire (before inflating), and what the headers announced (-1: nothing).
+    qint64 recus() const { return m_recus; }
+    qint64 annonce() const { return m_annonce; }
+    bool fluxComplet() const { return !m_inflation || m_inflation->complete(); }
+    bool compressee() const { return m_compressee; }
+    const QByteArray& encodage() const { return m_encodage; }
 
     QByteArray corps;
 
@@ -109,40 +124,80 @@ private:
     void enTetes()
     {
         m_silence.start();
+        if (m_fin != Fin::Complete || m_inflation)
+            return;
+        m_encodage = m_reponse->rawHeader("Content-Encoding");
+        const std::optional<Inflation::Codage> codage = Inflation::codage(m_encodage);
+        if (!codage) {
+            arreter(Fin::EncodageInconnu);
+            return;
+        }
+        m_inflation.emplace(*codage, Limites::TailleMaxReponse);
+        m_compressee = *codage != Inflation::Codage::Aucun;
         bool lu = false;
         const qint64 annonce = m_reponse->header(QNetworkRequest::ContentLengthHeader).toLongLong(&lu);
-        if (lu && annonce > Limites::TailleMaxReponse)
+        m_annonce = lu ? annonce : -1;
+        // Compressed, the announced size says nothing of the decoded one.
+        if (m_compressee || !lu)
+            return;
+        if (annonce > Limites::TailleMaxReponse)
             arreter(Fin::TropGrande);
-        else if (lu && annonce > corps.capacity())
+        else if (annonce > corps.capacity())
             corps.reserve(annonce);
     }
 
     void lire()
     {
-        if (m_fin != Fin::Complete)
+        if (m_fin != Fin::Complete || !m_inflation)
             return;
         const qint64 disponible = m_reponse->bytesAvailable();
         if (disponible <= 0)
             return;
         m_silence.start();
-        const qsizetype avant = corps.size();
-        if (avant + disponible > Limites::TailleMaxReponse) {
-            arreter(Fin::TropGrande);
+        if (m_premierOctet < 0) {
+            // The rate is the answer's: the server's thinking before it is the time-out's.
+            m_premierOctet = m_chrono.elapsed();
+            m_mesures = {{m_premierOctet, 0}};
+        }
+        if (!m_compressee) {
+            // Straight into the body: over HTTP/2 Qt keeps whatever is not read yet.
+            const qsizetype avant = corps.size();
+            if (avant + disponible > Limites::TailleMaxReponse) {
+                arreter(Fin::TropGrande);
+                return;
+            }
+            corps.resize(avant + disponible);
+            const qint64 lus = std::max<qint64>(m_reponse->read(corps.data() + avant, disponible), 0);
+            corps.resize(avant + lus);
+            m_recus += lus;
             return;
         }
-        corps.resize(avant + disponible);
-        const qint64 lus = m_reponse->read(corps.data() + avant, disponible);
-        corps.resize(avant + std::max<qint64>(lus, 0));
+        m_brut.resize(disponible);
+        const qint64 lus = std::max<qint64>(m_reponse->read(m_brut.data(), disponible), 0);
+        m_recus += lus;
+        switch (m_inflation->ajouter(m_brut.constData(), lus, corps)) {
+        case Inflation::Etat::Correcte:
+            break;
+        case Inflation::Etat::TropGrande:
+            arreter(Fin::TropGrande);
+            break;
+        case Inflation::Etat::Invalide:
+            arreter(Fin::CompressionInvalide);
+            break;
+        }
     }
 
-    // What arrived over the last time-out window must reach the minimum rate. A window
-    // with nothing at all is the silence time-out's to report.
+    // What arrived over the last time-out window, counted from the answer's first byte,
+    // must reach the minimum rate. A window with nothing at all is the silence
+    // time-out's to report.
     void mesurerDebit()
     {
+        if (m_premierOctet < 0)
+            return;
         const qint64 maintenant = m_chrono.elapsed();
-        const qint64 total = corps.size() + m_reponse->bytesAvailable();
+        const qint64 total = m_recus + m_reponse->bytesAvailable();
         m_mesures.push_back({maintenant, total});
-        if (maintenant < m_delaiMs)
+        if (maintenant - m_premierOctet < m_delaiMs)
             return;
         const qint64 debutFenetre = maintenant - m_delaiMs;
         while (m_mesures.size() > 1 && m_mesures[1].instant <= debutFenetre)
@@ -175,7 +230,14 @@ private:
     QTimer m_silence;
     QTimer m_cadence;
     QElapsedTimer m_chrono;
-    std::deque<Mesure> m_mesures{{0, 0}};
+    std::deque<Mesure> m_mesures;
+    qint64 m_premierOctet = -1;
+    std::optional<Inflation> m_inflation;
+    QByteArray m_encodage;
+    QByteArray m_brut;
+    qint64 m_recus = 0;
+    qint64 m_annonce = -1;
+    bool m_compressee = false;
     Fin m_fin = Fin::Complete;
 };
 
@@ -207,7 +269,14 @@ ReponseHttp ClientHttp::envoyer(const RequeteHttp& requete)
         ReponseHttp reponse = envoyerUneFois(courante);
         const bool redirection = reponse.statut == 301 || reponse.statut == 302 || reponse.statut == 303 ||
                                  reponse.statut == 307 || reponse.statut == 308;
-        if (!redirection || !reponse.emplacement.isValid())
+        if (reponse.statut >= 300 && reponse.statut < 400 && !(redirection && reponse.emplacement.isValid()))
+            echouer(courante,
+                    redirection
+                        ? QStringLiteral("redirection (statut HTTP %1) sans adresse de destination")
+                              .arg(reponse.statut)
+                        : QStringLiteral("le serveur a répondu par le statut HTTP %1, non pris en charge")
+                              .arg(reponse.statut));
+        if (!redirection)
             return reponse;
         if (saut >= Http::RedirectionsMax)
             echouer(courante, QStringLiteral("trop de redirections"));
@@ -237,6 +306,8 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
     QNetworkRequest demande(requete.url);
     demande.setRawHeader("Accept", Http::Accept);
     demande.setRawHeader("User-Agent", Http::UserAgent);
+    // Asked for by us, the answer comes as it was sent and we inflate it (Reception).
+    demande.setRawHeader("Accept-Encoding", Http::AcceptEncoding);
     for (const EnTeteHttp& entete : requete.entetes)
         demande.setRawHeader(entete.nom, entete.valeur);
     demande.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -253,8 +324,8 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
     reponse.statut = reponseQt->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reponse.corps = std::move(reception.corps);
     reponse.typeContenu = reponseQt->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    if (reponseQt->hasRawHeader("Location"))
-        reponse.emplacement = requete.url.resolved(QUrl::fromEncoded(reponseQt->rawHeader("Location")));
+    if (const QByteArray emplacement = reponseQt->rawHeader("Location").trimmed(); !emplacement.isEmpty())
+        reponse.emplacement = requete.url.resolved(QUrl::fromEncoded(emplacement));
     const QNetworkReply::NetworkError code = reponseQt->error();
     const QString texteQt = reponseQt->errorString();
     const QByteArray raison = reponseQt->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
@@ -262,6 +333,8 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
 
     switch (fin) {
     case Reception::Fin::Complete:
+    case Reception::Fin::EncodageInconnu:
+    case Reception::Fin::CompressionInvalide:
         break;
     case Reception::Fin::Silence:
         echouer(requete,
@@ -272,8 +345,10 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
                     .arg(Limites::DebitMinOctetsParSeconde)
                     .arg(m_delaiMs / 1000.0, 0, 'f', 1));
     case Reception::Fin::TropGrande:
-        echouer(requete, QStringLiteral("réponse trop volumineuse (plus de %1 Mo)")
-                             .arg(Limites::TailleMaxReponse / (1024 * 1024)));
+        echouer(requete,
+                QStringLiteral("réponse trop volumineuse%1 (plus de %2 Mo)")
+                    .arg(reception.compressee() ? QStringLiteral(" une fois décompressée") : QString())
+                    .arg(Limites::TailleMaxReponse / (1024 * 1024)));
     }
     if (reponse.statut >= 400) {
         QString detail = QStringLiteral("le serveur a répondu par le statut HTTP %1").arg(reponse.statut);
@@ -281,10 +356,25 @@ ReponseHttp ClientHttp::envoyerUneFois(const RequeteHttp& requete)
             detail += QStringLiteral(" (%1)").arg(QString::fromLatin1(raison));
         echouer(requete, detail);
     }
+    const QString encodage = Texte::citer(QString::fromLatin1(reception.encodage()));
+    if (fin == Reception::Fin::EncodageInconnu)
+        echouer(requete, QStringLiteral("réponse dans un encodage non pris en charge (%1)").arg(encodage));
+    if (fin == Reception::Fin::CompressionInvalide)
+        echouer(requete, QStringLiteral("réponse compressée illisible (données %1 invalides)").arg(encodage));
     // Content errors (a body cut short) come with a status: the status alone is not enough.
     if (code != QNetworkReply::NoError)
         echouer(requete, cause(code) + QStringLiteral(" [") + texteQt + QLatin1Char(']'));
     if (reponse.statut == 0)
         echouer(requete, QStringLiteral("réponse sans statut HTTP"));
+    // Qt does not notice every body cut short (an HTTP/2 stream may end before its
+    // content-length): what arrived is checked against what was announced.
+    if (reception.annonce() >= 0 && reception.recus() != reception.annonce() && requete.methode != "HEAD")
+        echouer(requete, QStringLiteral("réponse incomplète : %1 octets reçus pour %2 annoncés")
+                             .arg(reception.recus())
+                             .arg(reception.annonce()));
+    if (!reception.fluxComplet())
+        echouer(
+            requete,
+            QStringLiteral("réponse compressée incomplète (le flux %1 s’arrête avant sa fin)").arg(encodage));
     return reponse;
 }

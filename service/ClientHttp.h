@@ -38,9 +38,11 @@ struct ReponseHttp
 
 // One HTTP client per dialog: its own cookies for the dialog's life, redirects
 // followed by hand (credentials dropped across origins, https never downgraded),
-// an inactivity time-out with a minimum transfer rate, a bounded answer size, and a
-// wait that keeps the window painting while no user input acts. A failed transfer
-// or a status of 400 or more throws Erreur with a French text naming the request.
+// an inactivity time-out with a minimum transfer rate from the answer's first byte,
+// gzip and deflate inflated here with a bound on the decoded size, the body checked
+// against its announced length and the end of its compressed stream, and a wait that
+// keeps the window painting while no user input acts. A failed transfer, a status of
+// 400 or more or an unfollowed 3xx throws Erreur with a French text naming the request.
 class ClientHttp : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,8 @@ namespace Http {
 // What every request of the program carries.
 inline constexpr char Accept[] = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 inline constexpr char UserAgent[] = "Mozilla/3.0 (compatible; Indy Library)";
+// Only what the client inflates itself (see Inflation).
+inline constexpr char AcceptEncoding[] = "gzip, deflate";
 inline constexpr int RedirectionsMax = 10;
 
 // The address as it may be shown to a user: no query (it can hold a password), no user info.

@@ -3,6 +3,7 @@
 #include "support/Pannes.h"
 #include "support/Plateformes.h"
 #include "support/Sandbox.h"
+#include "support/ServeurBrut.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void init();
     void reseau_data();
     void reseau();
+    void reponsesCompressees_data();
+    void reponsesCompressees();
     void fichiers_data();
     void fichiers();
     void durabilite_data();
@@ -164,6 +167,8 @@ void TestPannes::reseau_data()
             << int(Etape::Commande)
             << QJsonArray{surcharge("POST", commande, {{"status", statut}, {"body", "{}"}})} << 0
             << QStringLiteral("statut HTTP %1").arg(statut);
+    ligne("redirection sans Location", Etape::Commande, {surcharge("POST", commande, {{"status", 302}})},
+          "redirection (statut HTTP 302) sans adresse de destination");
     ligne("boucle de redirections", Etape::Verification,
           {surcharge("GET", Record, {{"action", "redirect"}, {"location", Record}})}, "trop de redirections");
     ligne("reponse au-dela de la taille permise", Etape::Chiffrage,
@@ -223,6 +228,47 @@ void TestPannes::reseau()
     QCOMPARE(lireFichier(m_resultat), AncienResultat);
     QCOMPARE(lireFichier(m_image), AncienneImage);
 }
+
+void TestPannes::reponsesCompressees_data()
+{
+    QTest::addColumn<int>("etape");
+    QTest::addColumn<ReponseBrute>("reponse");
+    QTest::addColumn<QString>("attendu");
+    const QByteArray record = R"({"id":4711,"indirectMode":false,"pad":")" + QByteArray(50000, 'x') + R"("})";
+    const QByteArray debut = compresser(record, 31).left(40);
+    const QByteArray bombe = compresser(QByteArray(1024 * 1024, ' '), 31, 200);
+    const std::pair<QByteArray, QByteArray> enGzip{"Content-Encoding", "gzip"};
+    for (const auto& [nom, etape] :
+         {std::pair{"verification", Etape::Verification}, std::pair{"commande", Etape::Commande}}) {
+        const auto ligne = [&](const char* cas, ReponseBrute reponse, const char* attendu) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(nom), QLatin1String(cas))))
+                << int(etape) << reponse << QString::fromUtf8(attendu);
+        };
+        ligne("gzip sans sa fin",
+              {200, {enGzip, {"Content-Length", QByteArray::number(debut.size())}}, debut},
+              "réponse compressée incomplète (le flux gzip s’arrête avant sa fin)");
+        ligne("bombe gzip", {200, {enGzip, {"Content-Length", QByteArray::number(bombe.size())}}, bombe},
+              "réponse trop volumineuse une fois décompressée (plus de 128 Mo)");
+        ligne("encodage inconnu", {200, {{"Content-Encoding", "zstd"}}, record},
+              "réponse dans un encodage non pris en charge (zstd)");
+    }
+}
+
+// The platform's first answer as a crafted server sends it.
+void TestPannes::reponsesCompressees()
+{
+    QFETCH(int, etape);
+    QFETCH(ReponseBrute, reponse);
+    QFETCH(QString, attendu);
+    ServeurBrut serveur(reponse);
+    AccesPlateforme acces = accesSandbox(m_sandbox.url());
+    acces.AdresseApiPlateforme = serveur.url();
+    const QString message = executer(Etape(etape), m_resultat, acces);
+    QVERIFY2(message.contains(attendu), qPrintable(message));
+    QCOMPARE(lireFichier(m_resultat), AncienResultat);
+    QCOMPARE(lireFichier(m_image), AncienneImage);
+}
+
 
 // The rows that need root (a small file system of their own) are in tst_pannes_racine.
 void TestPannes::fichiers_data()

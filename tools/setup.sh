@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsimpleini-dev libpugixml-dev rapidjson-dev libcpp-httplib-dev libssl-dev libpng-dev libjpeg62-turbo-dev
+  libsimpleini-dev libpugixml-dev rapidjson-dev libcpp-httplib-dev libssl-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   xvfb xauth xdotool x11-utils libx11-6 curl python3 openssl
   fonts-dejavu-core fonts-liberation2
   # a real browser for the pricing page in the end-to-end tests
