@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     QFile::remove(chemin);
     try {
         FichierRemplace fichier(chemin, QStringLiteral("l’image"));
-        Image::ecrireBitmap(QByteArrayView(reinterpret_cast<const char*>(donnees), static_cast<qsizetype>(taille)),
-                            fichier);
+        Image::ecrireBitmap(
+            QByteArrayView(reinterpret_cast<const char*>(donnees), static_cast<qsizetype>(taille)), fichier);
         fichier.valider();
     } catch (const Erreur&) {
         EXIGER(!QFile::exists(chemin));
