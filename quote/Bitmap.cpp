@@ -95,4 +95,11 @@ void composerSurBlanc(const uchar* bgra, qsizetype n, uchar* sortie, qsizetype p
     }
 }
 
+void composerSurBlanc16(const quint16* bgra, qsizetype n, uchar* sortie, qsizetype pas)
+{
+    for (qsizetype x = 0; x < n; ++x, bgra += 4, sortie += pas)
+        for (int c = 0; c < 3; ++c)
+            sortie[c] = surBlanc16(bgra[c], bgra[3]);
+}
+
 } // namespace Bitmap

@@ -58,8 +58,19 @@ inline uchar surBlanc(uint canal, uint alpha)
     return static_cast<uchar>(((v + (v >> 8) + 0x80) >> 8) + 255 - alpha);
 }
 
+// One channel of a 16-bit pixel over white, to 8 bits, rounded once:
+// round(255·(c·a + 65535·(65535 − a)) / 65535²).
+inline uchar surBlanc16(quint64 canal, quint64 alpha)
+{
+    constexpr quint64 Plein = 65535;
+    const quint64 numerateur = 255 * (canal * alpha + Plein * (Plein - alpha));
+    return static_cast<uchar>((2 * numerateur + Plein * Plein) / (2 * Plein * Plein));
+}
+
 // n blue-green-red-alpha pixels over white, as blue-green-red at every pas-th byte
 // from sortie.
 void composerSurBlanc(const uchar* bgra, qsizetype n, uchar* sortie, qsizetype pas);
+// The same for 16-bit samples in the machine's byte order.
+void composerSurBlanc16(const quint16* bgra, qsizetype n, uchar* sortie, qsizetype pas);
 
 } // namespace Bitmap

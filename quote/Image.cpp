@@ -14,8 +14,10 @@ void fixerLimiteAllocation()
 
 void ecrireBitmap(QByteArrayView donnees, FichierRemplace& sortie)
 {
-    if (Png::estPng(donnees) && Png::ecrireBitmap(donnees, sortie))
+    if (Png::estPng(donnees)) {
+        Png::ecrireBitmap(donnees, sortie);
         return;
+    }
     if (Jpeg::estJpeg(donnees) && Jpeg::ecrireBitmap(donnees, sortie))
         return;
     ImageQt::ecrireBitmap(donnees, sortie);

@@ -8,6 +8,7 @@
 
 // libjpeg's header needs FILE and size_t declared first.
 #include <cstdio>
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
@@ -17,6 +18,7 @@ struct ErreursJpeg
     jpeg_error_mgr gestionnaire;
     std::jmp_buf retour;
     char message[JMSG_LENGTH_MAX];
+    bool tronquee;
 };
 
 void erreurJpeg(j_common_ptr info)
@@ -26,7 +28,14 @@ void erreurJpeg(j_common_ptr info)
     std::longjmp(erreurs->retour, 1);
 }
 
-void avertissementJpeg(j_common_ptr, int) {}
+// libjpeg only warns when the data ends early, and fills the rest of the picture
+// with grey: noted, so that a cut picture is refused like a cut PNG.
+void avertissementJpeg(j_common_ptr info, int niveau)
+{
+    auto* erreurs = reinterpret_cast<ErreursJpeg*>(info->err);
+    if (niveau < 0 && erreurs->gestionnaire.msg_code == JWRN_JPEG_EOF)
+        erreurs->tronquee = true;
+}
 
 class DecodeurJpeg
 {
@@ -44,6 +53,7 @@ public:
         m_erreurs.gestionnaire.error_exit = erreurJpeg;
         m_erreurs.gestionnaire.emit_message = avertissementJpeg;
         m_erreurs.message[0] = '\0';
+        m_erreurs.tronquee = false;
         m_donnees = reinterpret_cast<const uchar*>(donnees.data());
         m_taille = static_cast<unsigned long>(donnees.size());
     }
@@ -63,8 +73,11 @@ public:
             return Issue::Erreur;
         jpeg_create_decompress(&m_info);
         m_cree = true;
-        // Progressive pictures keep their coefficients: bounded like a decoded picture.
-        m_info.mem->max_memory_to_use = Limites::TailleMaxImage;
+        // A progressive picture keeps all its coefficients while it decodes: two bytes
+        // for each of up to three samples a pixel (CMYK goes to Qt), six bytes a pixel
+        // without chroma subsampling, against the bound's four, plus block padding and
+        // working buffers. Twice the bound lets every picture within it convert.
+        m_info.mem->max_memory_to_use = 2 * Limites::TailleMaxImage;
         jpeg_mem_src(&m_info, m_donnees, m_taille);
         jpeg_read_header(&m_info, TRUE);
         if (m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK)
@@ -92,6 +105,7 @@ public:
 
     qint64 largeur() const { return m_info.image_width; }
     qint64 hauteur() const { return m_info.image_height; }
+    bool tronquee() const { return m_erreurs.tronquee; }
 
 private:
     jpeg_decompress_struct m_info{};
@@ -131,6 +145,8 @@ bool ecrireBitmap(QByteArrayView donnees, FichierRemplace& sortie)
             Bitmap::illisible(jpeg.message());
         bitmap.ligneFinie();
     }
+    if (jpeg.tronquee())
+        Bitmap::illisible(QStringLiteral("données tronquées"));
     return true;
 }
 

@@ -36,16 +36,19 @@ void erreurPng(png_structp png, png_const_charp message)
 
 void avertissementPng(png_structp, png_const_charp) {}
 
+// The rows libpng hands over once expanded: blue-green-red, with alpha when the
+// picture has any (an alpha channel or a transparent colour), 16-bit samples kept
+// only then, so that composing over white rounds once.
+enum class Forme
+{
+    Bgr,
+    Bgra,
+    Bgra16
+};
+
 class DecodeurPng
 {
 public:
-    enum class Issue
-    {
-        Ecrite,
-        Entrelacee, // Adam7 needs the whole picture at once: Qt's reader does it
-        Erreur
-    };
-
     explicit DecodeurPng(QByteArrayView donnees)
         : m_source{reinterpret_cast<const uchar*>(donnees.data()), static_cast<size_t>(donnees.size()), {}}
     {
@@ -59,14 +62,14 @@ public:
 
     QString message() const { return QString::fromUtf8(m_source.message); }
 
-    // Everything libpng may leave by longjmp stays in this frame, which holds no
-    // object with a destructor; the C++ work (checks, writing) happens outside it.
-    Issue lireEnTete()
+    // Everything libpng may leave by longjmp stays in these frames, which hold no
+    // object with a destructor; the C++ work (checks, writing) happens outside them.
+    bool lireEnTete()
     {
         if (!m_png || !m_info)
-            return Issue::Erreur;
+            return false;
         if (setjmp(png_jmpbuf(m_png)))
-            return Issue::Erreur;
+            return false;
         png_set_read_fn(m_png, &m_source, lirePng);
         // Ancillary chunks (text, ICC profiles) are read but never kept large.
         png_set_chunk_malloc_max(m_png, 8 * 1024 * 1024);
@@ -80,15 +83,21 @@ public:
                      nullptr);
         m_largeur = largeur;
         m_hauteur = hauteur;
-        if (entrelacement != PNG_INTERLACE_NONE)
-            return Issue::Entrelacee;
-        m_alpha = (couleur & PNG_COLOR_MASK_ALPHA) || png_get_valid(m_png, m_info, PNG_INFO_tRNS);
+        m_entrelacee = entrelacement != PNG_INTERLACE_NONE;
+        const bool alpha = (couleur & PNG_COLOR_MASK_ALPHA) || png_get_valid(m_png, m_info, PNG_INFO_tRNS);
+        m_forme = !alpha ? Forme::Bgr : profondeur == 16 ? Forme::Bgra16 : Forme::Bgra;
         png_set_expand(m_png);
-        png_set_scale_16(m_png);
+        if (m_forme == Forme::Bgra16) {
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+                png_set_swap(m_png);
+        } else {
+            png_set_scale_16(m_png);
+        }
         png_set_gray_to_rgb(m_png);
         png_set_bgr(m_png);
+        // No interlace handling: each pass comes as the small picture it is.
         png_read_update_info(m_png, m_info);
-        return Issue::Ecrite;
+        return true;
     }
 
     bool lireLigne(uchar* ligne)
@@ -101,7 +110,8 @@ public:
 
     qint64 largeur() const { return m_largeur; }
     qint64 hauteur() const { return m_hauteur; }
-    bool alpha() const { return m_alpha; }
+    bool entrelacee() const { return m_entrelacee; }
+    Forme forme() const { return m_forme; }
 
 private:
     SourcePng m_source;
@@ -109,8 +119,63 @@ private:
     png_infop m_info = nullptr;
     qint64 m_largeur = 0;
     qint64 m_hauteur = 0;
-    bool m_alpha = false;
+    bool m_entrelacee = false;
+    Forme m_forme = Forme::Bgr;
 };
+
+// n pixels of a row as libpng gave them, as blue-green-red at every pas-th byte.
+void placer(Forme forme, const quint16* ligne, qsizetype n, uchar* sortie, qsizetype pas)
+{
+    const auto* octets = reinterpret_cast<const uchar*>(ligne);
+    switch (forme) {
+    case Forme::Bgr:
+        if (pas == 3) {
+            std::memcpy(sortie, octets, static_cast<size_t>(n) * 3);
+            return;
+        }
+        for (qsizetype x = 0; x < n; ++x, octets += 3, sortie += pas)
+            std::memcpy(sortie, octets, 3);
+        return;
+    case Forme::Bgra:
+        Bitmap::composerSurBlanc(octets, n, sortie, pas);
+        return;
+    case Forme::Bgra16:
+        Bitmap::composerSurBlanc16(ligne, n, sortie, pas);
+        return;
+    }
+}
+
+qsizetype octetsParPixel(Forme forme)
+{
+    return forme == Forme::Bgr ? 3 : forme == Forme::Bgra ? 4 : 8;
+}
+
+// Adam7's seven passes are seven small pictures: each pixel is placed where it
+// belongs in a 24-bit copy of the whole picture, which is then written row by row.
+void ecrireEntrelacee(DecodeurPng& png, std::vector<quint16>& ligne, BitmapEnCours& bitmap)
+{
+    const auto largeur = static_cast<png_uint_32>(png.largeur());
+    const auto hauteur = static_cast<png_uint_32>(png.hauteur());
+    std::vector<uchar> image(static_cast<size_t>(largeur) * hauteur * 3);
+    for (int passe = 0; passe < 7; ++passe) {
+        const png_uint_32 colonnes = PNG_PASS_COLS(largeur, passe);
+        const png_uint_32 rangees = PNG_PASS_ROWS(hauteur, passe);
+        if (colonnes == 0 || rangees == 0)
+            continue;
+        const qsizetype pas = qsizetype(3) << PNG_PASS_COL_SHIFT(passe);
+        for (png_uint_32 r = 0; r < rangees; ++r) {
+            if (!png.lireLigne(reinterpret_cast<uchar*>(ligne.data())))
+                Bitmap::illisible(png.message());
+            const size_t y = PNG_ROW_FROM_PASS_ROW(r, passe);
+            const size_t x = PNG_COL_FROM_PASS_COL(0, passe);
+            placer(png.forme(), ligne.data(), colonnes, image.data() + (y * largeur + x) * 3, pas);
+        }
+    }
+    for (size_t y = 0; y < hauteur; ++y) {
+        std::memcpy(bitmap.ligne(), image.data() + y * largeur * 3, static_cast<size_t>(largeur) * 3);
+        bitmap.ligneFinie();
+    }
+}
 
 } // namespace
 
@@ -122,32 +187,29 @@ bool estPng(QByteArrayView donnees)
     return donnees.startsWith(QByteArrayView(Signature, 8));
 }
 
-bool ecrireBitmap(QByteArrayView donnees, FichierRemplace& sortie)
+void ecrireBitmap(QByteArrayView donnees, FichierRemplace& sortie)
 {
     DecodeurPng png(donnees);
-    switch (png.lireEnTete()) {
-    case DecodeurPng::Issue::Entrelacee:
-        Bitmap::verifierTaille(png.largeur(), png.hauteur());
-        return false;
-    case DecodeurPng::Issue::Erreur:
+    if (!png.lireEnTete())
         Bitmap::illisible(png.message());
-    case DecodeurPng::Issue::Ecrite:
-        break;
-    }
     Bitmap::verifierTaille(png.largeur(), png.hauteur());
     const int largeur = static_cast<int>(png.largeur());
     const int hauteur = static_cast<int>(png.hauteur());
     BitmapEnCours bitmap(sortie, largeur, hauteur);
-    std::vector<uchar> bgra(png.alpha() ? static_cast<size_t>(largeur) * 4 : 0);
+    std::vector<quint16> ligne(static_cast<size_t>(largeur * octetsParPixel(png.forme()) + 1) / 2);
+    if (png.entrelacee()) {
+        ecrireEntrelacee(png, ligne, bitmap);
+        return;
+    }
     for (int y = 0; y < hauteur; ++y) {
         // Without alpha, libpng writes blue-green-red straight into the bitmap's row.
-        if (!png.lireLigne(png.alpha() ? bgra.data() : bitmap.ligne()))
+        const bool direct = png.forme() == Forme::Bgr;
+        if (!png.lireLigne(direct ? bitmap.ligne() : reinterpret_cast<uchar*>(ligne.data())))
             Bitmap::illisible(png.message());
-        if (png.alpha())
-            bitmap.composerSurBlanc(bgra.data(), largeur);
+        if (!direct)
+            placer(png.forme(), ligne.data(), largeur, bitmap.ligne(), 3);
         bitmap.ligneFinie();
     }
-    return true;
 }
 
 } // namespace Png

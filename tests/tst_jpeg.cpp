@@ -4,6 +4,7 @@
 #include "support/Fichiers.h"
 #include "support/Images.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void memesPixelsQueQt();
     void refus_data();
     void refus();
+    void progressifSansSousEchantillonnage();
 
 private:
     QTemporaryDir m_dossier;
@@ -56,6 +58,10 @@ void TestJpeg::refus_data()
     QTest::addColumn<QByteArray>("donnees");
     const QByteArray entier = encoder(bruit(64, 48, QImage::Format_RGB32), "JPEG");
     QTest::newRow("en-tete seul") << entier.left(20);
+    // Cut short: libjpeg fills the rest with grey and only warns.
+    QTest::newRow("coupee") << entier.left(entier.size() * 2 / 3);
+    const QByteArray progressif = encoder(bruit(64, 48, QImage::Format_RGB32), "JPEG", true);
+    QTest::newRow("progressive coupee") << progressif.left(progressif.size() * 2 / 3);
     QTest::newRow("segment demesure") << QByteArray("\xFF\xD8\xFF\xE0\x55\x55") + QByteArray(100, '\x55');
 }
 
@@ -65,6 +71,27 @@ void TestJpeg::refus()
     const QString chemin = m_dossier.filePath(QStringLiteral("refus.bmp"));
     QVERIFY_THROWS_EXCEPTION(Erreur, enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
     QVERIFY(!QFile::exists(chemin));
+}
+
+// A progressive picture keeps all its coefficients while it decodes: six bytes a pixel
+// without chroma subsampling, more than the bound's four. Within the bound, it converts.
+void TestJpeg::progressifSansSousEchantillonnage()
+{
+    const QString jpeg = m_dossier.filePath(QStringLiteral("444.jpg"));
+    QProcess convert;
+    convert.start(QStringLiteral("convert"),
+                  {QStringLiteral("-size"), QStringLiteral("4000x3000"), QStringLiteral("gradient:red-blue"),
+                   QStringLiteral("-sampling-factor"), QStringLiteral("1x1"), QStringLiteral("-interlace"),
+                   QStringLiteral("JPEG"), QStringLiteral("-quality"), QStringLiteral("90"), jpeg});
+    QVERIFY2(convert.waitForFinished(60000) && convert.exitCode() == 0,
+             "ImageMagick's convert is needed (bash tools/setup.sh installs it)");
+    const QByteArray donnees = lireFichier(jpeg);
+    QVERIFY(Jpeg::estJpeg(donnees));
+    const QString chemin = m_dossier.filePath(QStringLiteral("444.bmp"));
+    QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
+    const QImage ecrite(chemin);
+    QCOMPARE(ecrite.size(), QSize(4000, 3000));
+    QCOMPARE(ecrite.pixel(2000, 1500), QImage(jpeg).pixel(2000, 1500));
 }
 
 QTEST_GUILESS_MAIN(TestJpeg)

@@ -4,9 +4,12 @@
 #include "support/Fichiers.h"
 #include "support/Images.h"
 
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <optional>
 #include <png.h>
 
 using namespace Images;
@@ -22,8 +25,115 @@ private Q_SLOTS:
     void memesPixelsQueQt();
     void refus_data();
     void refus();
+    void compositionExacte_data();
+    void compositionExacte();
+    void entrelaceeSeizeBitsDansLaBorne();
 
 private:
+    // A PNG written by libpng from samples (one quint16 each, whatever the depth),
+    // with a transparent colour (tRNS) when given.
+    static QByteArray ecrirePng(int largeur, int hauteur, int profondeur, int couleur, bool entrelace,
+                                const std::vector<quint16>& echantillons,
+                                std::optional<png_color_16> transparente = std::nullopt, int compression = 6)
+    {
+        const int canaux = canauxDe(couleur);
+        const size_t pas = static_cast<size_t>(largeur) * canaux * (profondeur / 8);
+        std::vector<uchar> octets(pas * hauteur);
+        for (size_t i = 0; i < echantillons.size(); ++i) {
+            if (profondeur == 16)
+                qToBigEndian<quint16>(echantillons[i], octets.data() + 2 * i);
+            else
+                octets[i] = static_cast<uchar>(echantillons[i]);
+        }
+        QByteArray png;
+        png_structp ecriture = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(ecriture);
+        png_set_write_fn(
+            ecriture, &png,
+            [](png_structp p, png_bytep d, size_t n) {
+                static_cast<QByteArray*>(png_get_io_ptr(p))
+                    ->append(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n));
+            },
+            nullptr);
+        png_set_compression_level(ecriture, compression);
+        png_set_IHDR(ecriture, info, static_cast<png_uint_32>(largeur), static_cast<png_uint_32>(hauteur),
+                     profondeur, couleur, entrelace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (transparente)
+            png_set_tRNS(ecriture, info, nullptr, 0, &*transparente);
+        std::vector<png_bytep> lignes;
+        for (int y = 0; y < hauteur; ++y)
+            lignes.push_back(octets.data() + y * pas);
+        png_set_rows(ecriture, info, lignes.data());
+        png_write_png(ecriture, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        png_destroy_write_struct(&ecriture, &info);
+        return png;
+    }
+    static int canauxDe(int couleur)
+    {
+        switch (couleur) {
+        case PNG_COLOR_TYPE_GRAY:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        default:
+            return 4;
+        }
+    }
+    // The picture's samples as ImageMagick decodes them: red, green, blue, alpha, 16 bits.
+    static std::vector<quint16> selonImageMagick(const QByteArray& png)
+    {
+        QProcess convert;
+        convert.start(QStringLiteral("convert"),
+                      {QStringLiteral("png:-"), QStringLiteral("-depth"), QStringLiteral("16"),
+                       QStringLiteral("-endian"), QStringLiteral("MSB"), QStringLiteral("rgba:-")});
+        if (!convert.waitForStarted(10000))
+            qFatal("ImageMagick's convert is needed (bash tools/setup.sh installs it)");
+        convert.write(png);
+        convert.closeWriteChannel();
+        convert.waitForFinished(60000);
+        const QByteArray sortie = convert.readAllStandardOutput();
+        std::vector<quint16> echantillons(static_cast<size_t>(sortie.size() / 2));
+        for (size_t i = 0; i < echantillons.size(); ++i)
+            echantillons[i] = qFromBigEndian<quint16>(sortie.constData() + 2 * i);
+        return echantillons;
+    }
+    // Red, green, blue, alpha (16 bits) over white, rounded once to 8 bits.
+    static QRgb surBlancExact(const quint16* rgba)
+    {
+        const auto canal = [rgba](int c) {
+            const double v = rgba[c] / 65535.0 * rgba[3] / 65535.0 + 1.0 - rgba[3] / 65535.0;
+            return static_cast<int>(std::lround(v * 255.0));
+        };
+        return qRgb(canal(0), canal(1), canal(2));
+    }
+    // Every pixel of the bitmap against the exact composite of the given samples.
+    static bool commeAttendu(const QString& bmp, int largeur, const std::vector<quint16>& rgba,
+                             QString& ecart)
+    {
+        const QImage ecrite(bmp);
+        if (ecrite.width() != largeur ||
+            static_cast<size_t>(ecrite.width()) * ecrite.height() * 4 != rgba.size()) {
+            ecart = QStringLiteral("size %1 x %2").arg(ecrite.width()).arg(ecrite.height());
+            return false;
+        }
+        for (int y = 0; y < ecrite.height(); ++y)
+            for (int x = 0; x < largeur; ++x) {
+                const QRgb attendu = surBlancExact(&rgba[(static_cast<size_t>(y) * largeur + x) * 4]);
+                if (ecrite.pixel(x, y) != attendu) {
+                    ecart = QStringLiteral("(%1, %2): %3 instead of %4")
+                                .arg(x)
+                                .arg(y)
+                                .arg(ecrite.pixel(x, y) & 0xFFFFFF, 6, 16)
+                                .arg(attendu & 0xFFFFFF, 6, 16);
+                    return false;
+                }
+            }
+        return true;
+    }
+
     // An interlaced (Adam7) RGBA PNG, which Qt cannot write.
     static QByteArray pngEntrelace(const QImage& source)
     {
@@ -100,6 +210,75 @@ void TestPng::refus()
     const QString chemin = m_dossier.filePath(QStringLiteral("refus.bmp"));
     QVERIFY_THROWS_EXCEPTION(Erreur, enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
     QVERIFY(!QFile::exists(chemin));
+}
+
+void TestPng::compositionExacte_data()
+{
+    QTest::addColumn<QByteArray>("donnees");
+    QTest::addColumn<int>("largeur");
+    QRandomGenerator alea(7);
+    const auto aleatoires = [&alea](size_t n, quint16 max) {
+        std::vector<quint16> v(n);
+        for (quint16& e : v)
+            e = static_cast<quint16>(alea.bounded(max + 1));
+        return v;
+    };
+    for (const bool entrelace : {false, true}) {
+        const char* suffixe = entrelace ? " entrelace" : "";
+        QTest::newRow(qPrintable(QStringLiteral("rgba 16 bits%1").arg(QLatin1String(suffixe))))
+            << ecrirePng(37, 23, 16, PNG_COLOR_TYPE_RGB_ALPHA, entrelace, aleatoires(37 * 23 * 4, 65535))
+            << 37;
+        QTest::newRow(qPrintable(QStringLiteral("gris alpha 16 bits%1").arg(QLatin1String(suffixe))))
+            << ecrirePng(19, 11, 16, PNG_COLOR_TYPE_GRAY_ALPHA, entrelace, aleatoires(19 * 11 * 2, 65535))
+            << 19;
+        // A transparent colour: a few samples drawn from four values, so that it occurs.
+        std::vector<quint16> rvb = aleatoires(29 * 13 * 3, 3);
+        for (quint16& e : rvb)
+            e = static_cast<quint16>(e * 21845);
+        png_color_16 transparente{};
+        transparente.red = transparente.green = transparente.blue = 21845;
+        QTest::newRow(qPrintable(QStringLiteral("rvb 16 bits trns%1").arg(QLatin1String(suffixe))))
+            << ecrirePng(29, 13, 16, PNG_COLOR_TYPE_RGB, entrelace, rvb, transparente) << 29;
+        QTest::newRow(qPrintable(QStringLiteral("rvb 8 bits%1").arg(QLatin1String(suffixe))))
+            << ecrirePng(31, 9, 8, PNG_COLOR_TYPE_RGB, entrelace, aleatoires(31 * 9 * 3, 255)) << 31;
+    }
+}
+
+// Checked against an independent decoder: the samples ImageMagick reads, composed over
+// white exactly, rounded once.
+void TestPng::compositionExacte()
+{
+    QFETCH(QByteArray, donnees);
+    QFETCH(int, largeur);
+    const std::vector<quint16> rgba = selonImageMagick(donnees);
+    QVERIFY(!rgba.empty());
+    const QString chemin = m_dossier.filePath(QStringLiteral("exacte.bmp"));
+    QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
+    QString ecart;
+    QVERIFY2(commeAttendu(chemin, largeur, rgba, ecart), qPrintable(ecart));
+}
+
+// A 16-bit interlaced picture within the bound: eight bytes a pixel once decoded by a
+// reader that keeps 16 bits, but four in the bound.
+void TestPng::entrelaceeSeizeBitsDansLaBorne()
+{
+    constexpr int Largeur = 3000;
+    constexpr int Hauteur = 3000;
+    std::vector<quint16> rgba(static_cast<size_t>(Largeur) * Hauteur * 4);
+    for (int y = 0; y < Hauteur; ++y)
+        for (int x = 0; x < Largeur; ++x) {
+            quint16* p = &rgba[(static_cast<size_t>(y) * Largeur + x) * 4];
+            p[0] = static_cast<quint16>(x * 21);
+            p[1] = static_cast<quint16>(y * 21);
+            p[2] = static_cast<quint16>((x + y) * 10);
+            p[3] = static_cast<quint16>(65535 - (x * y) % 65536);
+        }
+    const QByteArray png =
+        ecrirePng(Largeur, Hauteur, 16, PNG_COLOR_TYPE_RGB_ALPHA, true, rgba, std::nullopt, 1);
+    const QString chemin = m_dossier.filePath(QStringLiteral("grande.bmp"));
+    QVERIFY(enregistrer(chemin, QString::fromLatin1(png.toBase64())));
+    QString ecart;
+    QVERIFY2(commeAttendu(chemin, Largeur, rgba, ecart), qPrintable(ecart));
 }
 
 QTEST_GUILESS_MAIN(TestPng)
