@@ -4,9 +4,15 @@
 #include "base/Limites.h"
 #include "base/Texte.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
-constexpr unsigned OptionsLecture = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+// References are resolved here, not by pugixml: it would turn &#0; into a NUL that
+// ends the text wherever it is read.
+constexpr unsigned OptionsLecture =
+    (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_comments | pugi::parse_pi;
 
 bool permisEnXml(char32_t point)
 {
@@ -59,6 +65,84 @@ std::optional<QString> remplacerInterdits(const char* utf8)
     return std::nullopt;
 }
 
+// The code point of a character reference's digits, or -1 for one pugixml would keep
+// as written; past U+10FFFF, U+FFFD.
+qint64 pointReference(const char* debut, const char* fin)
+{
+    const bool hexadecimal = *debut == 'x';
+    const char* c = debut + (hexadecimal ? 1 : 0);
+    if (c == fin)
+        return -1;
+    qint64 point = 0;
+    for (; c < fin; ++c) {
+        int chiffre = -1;
+        if (*c >= '0' && *c <= '9')
+            chiffre = *c - '0';
+        else if (hexadecimal && (*c | ' ') >= 'a' && (*c | ' ') <= 'f')
+            chiffre = (*c | ' ') - 'a' + 10;
+        if (chiffre < 0)
+            return -1;
+        point = std::min<qint64>(point * (hexadecimal ? 16 : 10) + chiffre, 0x110000);
+    }
+    return point > 0x10FFFF ? 0xFFFD : point;
+}
+
+// A text or attribute value with its references resolved as pugixml resolves them
+// (the five named entities, decimal and hexadecimal character references, anything
+// else kept as written); nullopt when it holds none.
+std::optional<QString> resoudreReferences(const char* utf8)
+{
+    const char* et = std::strchr(utf8, '&');
+    if (!et)
+        return std::nullopt;
+    static constexpr std::pair<QByteArrayView, char16_t> Nommees[] = {
+        {QByteArrayView("lt"), u'<'},    {QByteArrayView("gt"), u'>'},   {QByteArrayView("amp"), u'&'},
+        {QByteArrayView("apos"), u'\''}, {QByteArrayView("quot"), u'"'},
+    };
+    QString texte = Texte::depuisUtf8(QByteArrayView(utf8, et));
+    const char* c = et;
+    while (*c) {
+        const char* suite = std::strchr(c + 1, '&');
+        if (!suite)
+            suite = c + std::strlen(c);
+        const char* pointVirgule = std::find(c, suite, ';');
+        const QByteArrayView nom(c + 1, pointVirgule);
+        std::optional<char32_t> caractere;
+        if (*c == '&' && pointVirgule != suite) {
+            if (nom.startsWith('#')) {
+                if (const qint64 point = pointReference(nom.data() + 1, pointVirgule); point >= 0)
+                    caractere = static_cast<char32_t>(point);
+            } else {
+                for (const auto& [entite, valeur] : Nommees)
+                    if (nom == entite)
+                        caractere = valeur;
+            }
+        }
+        if (caractere) {
+            // U+0000 and the like stay in the text, to be replaced with U+FFFD.
+            if (*caractere > 0xFFFF)
+                texte += QString::fromUcs4(&*caractere, 1);
+            else
+                texte += QChar(static_cast<char16_t>(*caractere));
+            c = pointVirgule + 1;
+        }
+        texte += Texte::depuisUtf8(QByteArrayView(c, suite));
+        c = suite;
+    }
+    return texte;
+}
+
+// A value read back: references resolved (but in a CDATA section, which has none),
+// then what XML 1.0 cannot carry replaced; nullopt when it is fine as it is.
+std::optional<QString> valeurLue(const char* utf8, bool references)
+{
+    if (const auto resolue = references ? resoudreReferences(utf8) : std::nullopt) {
+        const auto remplacee = Xml::remplacerInterdits(*resolue);
+        return remplacee ? remplacee : resolue;
+    }
+    return remplacerInterdits(utf8);
+}
+
 // Walks the whole tree without recursion, replacing what XML 1.0 cannot carry in
 // every text, attribute value, comment and processing instruction; false when the
 // tree nests deeper than allowed.
@@ -69,16 +153,20 @@ bool assainir(pugi::xml_node racine)
     while (noeud) {
         // Text the parser must not normalise: a CDATA section's line ends would not read
         // back, an escaped text's do (see serialiser).
-        if (noeud.type() == pugi::node_cdata) {
+        const bool cdata = noeud.type() == pugi::node_cdata;
+        if (cdata) {
             pugi::xml_node texte = noeud.parent().insert_child_before(pugi::node_pcdata, noeud);
             texte.set_value(noeud.value());
             noeud.parent().remove_child(noeud);
             noeud = texte;
         }
-        if (const auto texte = remplacerInterdits(noeud.value()))
+        // Only texts and attribute values hold references; comments and processing
+        // instructions are taken as written.
+        const bool references = noeud.type() == pugi::node_pcdata && !cdata;
+        if (const auto texte = valeurLue(noeud.value(), references))
             noeud.set_value(Texte::versUtf8(*texte).constData());
         for (pugi::xml_attribute attribut : noeud.attributes())
-            if (const auto valeur = remplacerInterdits(attribut.value()))
+            if (const auto valeur = valeurLue(attribut.value(), true))
                 attribut.set_value(Texte::versUtf8(*valeur).constData());
         if (noeud.first_child()) {
             if (++profondeur > Limites::ProfondeurMaxXml)
