@@ -106,7 +106,7 @@ void BM_LectureVerification(benchmark::State& etat)
                          (i % 3 ? "null" : "\"PRICER_OUTDATED\"") + "}";
     reponse.corps += "]";
     for (auto _ : etat)
-        benchmark::DoNotOptimize(lireReponseVerification(reponse, QStringLiteral("812")));
+        benchmark::DoNotOptimize(Verification::lireReponseVerification(reponse, QStringLiteral("812")));
 }
 BENCHMARK(BM_LectureVerification)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 

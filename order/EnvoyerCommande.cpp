@@ -8,6 +8,8 @@
 
 #include <QTimeZone>
 
+namespace Commande {
+
 qint64 compteDate(const QDateTime& horlogeLocale)
 {
     // The wall-clock reading taken as if it were UTC: no zone conversion.
@@ -61,6 +63,8 @@ IssueEtape lireReponseCommande(const ReponseHttp& reponse)
     return issue;
 }
 
+} // namespace Commande
+
 IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, const StatutEtape& statut,
                            const QDateTime& horlogeLocale)
 {
@@ -72,12 +76,12 @@ IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, c
 
     statut(QStringLiteral("Lancement de l'envoi en commande"));
     const RequeteHttp demande = Plateforme::requetePost(
-        entrees.acces, QLatin1String(Plateforme::CheminCommande), corpsCommande(entrees, horlogeLocale),
-        QStringLiteral("l’envoi de la commande"));
+        entrees.acces, QLatin1String(Plateforme::CheminCommande),
+        Commande::corpsCommande(entrees, horlogeLocale), QStringLiteral("l’envoi de la commande"));
     statut(QStringLiteral("Transfert de la demande de commande au configurateur"));
     const ReponseHttp reponse = client.envoyer(demande);
     statut(QStringLiteral("Traitement des données du configurateur"));
-    const IssueEtape issue = lireReponseCommande(reponse);
+    const IssueEtape issue = Commande::lireReponseCommande(reponse);
 
     Resultat::enveloppe("Commande", entrees.RecordId, issue.Code, issue.Libelle).ecrire(entrees.FichierTemp);
     statut(QStringLiteral("Fin de l'envoi en commande"));

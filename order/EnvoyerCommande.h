@@ -17,6 +17,8 @@ struct EntreesCommande
     QString FichierTemp;
 };
 
+namespace Commande {
+
 // Milliseconds from 1970-01-01 00:00 to the local clock's reading, both taken as
 // local times: what the platform expects before its fixed "+0100".
 qint64 compteDate(const QDateTime& horlogeLocale);
@@ -27,6 +29,8 @@ QByteArray corpsCommande(const EntreesCommande& entrees, const QDateTime& horlog
 // The order answer: REFERENCE and the reference, ERROR for "null", RESPONSE_CODE for
 // a status other than 200. Throws Erreur when a 200 answer is no JSON object.
 IssueEtape lireReponseCommande(const ReponseHttp& reponse);
+
+} // namespace Commande
 
 // The order run: posts the order, writes the Commande result document and returns
 // the outcome. Throws Erreur (nothing written) when the id is not a number, the
