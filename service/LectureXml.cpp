@@ -66,7 +66,7 @@ std::optional<QString> remplacerInterdits(const char* utf8)
 }
 
 // The code point of a character reference's digits, or -1 for one pugixml would keep
-// as written; past U+10FFFF, U+FFFD.
+// as written; past U+10FFFF, or a surrogate, U+FFFD.
 qint64 pointReference(const char* debut, const char* fin)
 {
     const bool hexadecimal = *debut == 'x';
@@ -84,7 +84,8 @@ qint64 pointReference(const char* debut, const char* fin)
             return -1;
         point = std::min<qint64>(point * (hexadecimal ? 16 : 10) + chiffre, 0x110000);
     }
-    return point > 0x10FFFF ? 0xFFFD : point;
+    // A surrogate is no character: two references cannot make a pair.
+    return point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) ? 0xFFFD : point;
 }
 
 // A text or attribute value with its references resolved as pugixml resolves them

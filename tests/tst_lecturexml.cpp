@@ -32,6 +32,9 @@ void TestLectureXml::textes_data()
     QTest::newRow("interdit remplace")
         << QByteArray("<Configurateur><Project>a&#7;b&#xFFFE;c</Project></Configurateur>")
         << QStringLiteral("a") + remplace + QStringLiteral("b") + remplace + QStringLiteral("c");
+    QTest::newRow("demi-codes en references")
+        << QByteArray("<Configurateur><Project>&#xD83D;&#xDE00;&#128512;</Project></Configurateur>")
+        << remplace + remplace + QStringLiteral("\U0001F600");
     QTest::newRow("cdata litteral")
         << QByteArray("<Configurateur><Project><![CDATA[&#0;&amp;]]></Project></Configurateur>")
         << QStringLiteral("&#0;&amp;");
