@@ -4,6 +4,7 @@
 #include "quote/Bitmap.h"
 
 #include <QString>
+#include <algorithm>
 #include <csetjmp>
 
 // libjpeg's header needs FILE and size_t declared first.
@@ -35,6 +36,13 @@ void avertissementJpeg(j_common_ptr info, int niveau)
     auto* erreurs = reinterpret_cast<ErreursJpeg*>(info->err);
     if (niveau < 0 && erreurs->gestionnaire.msg_code == JWRN_JPEG_EOF)
         erreurs->tronquee = true;
+}
+
+// n rounded up to a multiple of m.
+size_t arrondi(size_t n, int m)
+{
+    const auto pas = static_cast<size_t>(std::max(m, 1));
+    return (n + pas - 1) / pas * pas;
 }
 
 class DecodeurJpeg
@@ -73,13 +81,21 @@ public:
             return Issue::Erreur;
         jpeg_create_decompress(&m_info);
         m_cree = true;
-        // A progressive picture keeps all its coefficients while it decodes: two bytes
-        // for each of up to three samples a pixel (CMYK goes to Qt), six bytes a pixel
-        // without chroma subsampling, against the bound's four, plus block padding and
-        // working buffers. Twice the bound lets every picture within it convert.
-        m_info.mem->max_memory_to_use = 2 * Limites::TailleMaxImage;
+        m_info.mem->max_memory_to_use = Limites::TailleMaxImage;
         jpeg_mem_src(&m_info, m_donnees, m_taille);
         jpeg_read_header(&m_info, TRUE);
+        // A progressive picture keeps all its coefficients while it decodes, 128 bytes
+        // a block of 8 × 8 samples, blocks padded to whole MCUs: six bytes a pixel
+        // without chroma subsampling, more than the bound's four. libjpeg is allowed
+        // exactly that, and the bound again for its other buffers, so that every
+        // picture within the bound converts (its size is checked before decoding).
+        size_t coefficients = 0;
+        for (int i = 0; i < m_info.num_components; ++i) {
+            const jpeg_component_info& c = m_info.comp_info[i];
+            coefficients += arrondi(c.width_in_blocks, c.h_samp_factor) *
+                            arrondi(c.height_in_blocks, c.v_samp_factor) * sizeof(JBLOCK);
+        }
+        m_info.mem->max_memory_to_use = static_cast<long>(coefficients) + Limites::TailleMaxImage;
         if (m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK)
             return Issue::AutresCouleurs;
         return Issue::Ecrite;
