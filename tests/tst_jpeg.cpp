@@ -4,9 +4,12 @@
 #include "support/Fichiers.h"
 #include "support/Images.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <vector>
 
 using namespace Images;
 
@@ -24,6 +27,43 @@ private Q_SLOTS:
     void progressifSansSousEchantillonnage();
 
 private:
+    // A progressive JPEG without chroma subsampling (4:4:4), written by libjpeg.
+    static QByteArray progressif444(int largeur, int hauteur)
+    {
+        jpeg_compress_struct info{};
+        jpeg_error_mgr erreurs{};
+        info.err = jpeg_std_error(&erreurs);
+        jpeg_create_compress(&info);
+        unsigned char* tampon = nullptr;
+        unsigned long taille = 0;
+        jpeg_mem_dest(&info, &tampon, &taille);
+        info.image_width = static_cast<JDIMENSION>(largeur);
+        info.image_height = static_cast<JDIMENSION>(hauteur);
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 90, TRUE);
+        for (int i = 0; i < info.num_components; ++i)
+            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+        jpeg_simple_progression(&info);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<uchar> ligne(static_cast<size_t>(largeur) * 3);
+        for (int y = 0; y < hauteur; ++y) {
+            for (int x = 0; x < largeur; ++x) {
+                ligne[3 * x] = static_cast<uchar>(x * 255 / largeur);
+                ligne[3 * x + 1] = static_cast<uchar>(y * 255 / hauteur);
+                ligne[3 * x + 2] = static_cast<uchar>((x ^ y) & 0xFF);
+            }
+            JSAMPROW rangee = ligne.data();
+            jpeg_write_scanlines(&info, &rangee, 1);
+        }
+        jpeg_finish_compress(&info);
+        const QByteArray octets(reinterpret_cast<const char*>(tampon), static_cast<qsizetype>(taille));
+        jpeg_destroy_compress(&info);
+        std::free(tampon);
+        return octets;
+    }
+
     QTemporaryDir m_dossier;
 };
 
@@ -77,21 +117,15 @@ void TestJpeg::refus()
 // without chroma subsampling, more than the bound's four. Within the bound, it converts.
 void TestJpeg::progressifSansSousEchantillonnage()
 {
-    const QString jpeg = m_dossier.filePath(QStringLiteral("444.jpg"));
-    QProcess convert;
-    convert.start(QStringLiteral("convert"),
-                  {QStringLiteral("-size"), QStringLiteral("4000x3000"), QStringLiteral("gradient:red-blue"),
-                   QStringLiteral("-sampling-factor"), QStringLiteral("1x1"), QStringLiteral("-interlace"),
-                   QStringLiteral("JPEG"), QStringLiteral("-quality"), QStringLiteral("90"), jpeg});
-    QVERIFY2(convert.waitForFinished(60000) && convert.exitCode() == 0,
-             "ImageMagick's convert is needed (bash tools/setup.sh installs it)");
-    const QByteArray donnees = lireFichier(jpeg);
+    const QByteArray donnees = progressif444(4000, 3000);
     QVERIFY(Jpeg::estJpeg(donnees));
     const QString chemin = m_dossier.filePath(QStringLiteral("444.bmp"));
     QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
     const QImage ecrite(chemin);
     QCOMPARE(ecrite.size(), QSize(4000, 3000));
-    QCOMPARE(ecrite.pixel(2000, 1500), QImage(jpeg).pixel(2000, 1500));
+    const QImage qt = QImage::fromData(donnees);
+    for (const QPoint p : {QPoint(0, 0), QPoint(2000, 1500), QPoint(3999, 2999), QPoint(1234, 2345)})
+        QCOMPARE(ecrite.pixel(p), qt.pixel(p));
 }
 
 QTEST_GUILESS_MAIN(TestJpeg)

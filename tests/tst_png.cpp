@@ -82,6 +82,26 @@ private:
             return 4;
         }
     }
+    // What the written samples are, as red, green, blue, alpha on 16 bits: a
+    // transparent colour's pixels have alpha 0.
+    static QList<quint16> rgbaDe(int profondeur, int couleur, const std::vector<quint16>& echantillons,
+                                 std::optional<png_color_16> transparente = std::nullopt)
+    {
+        const int canaux = canauxDe(couleur);
+        const quint16 echelle = profondeur == 16 ? 1 : 257;
+        QList<quint16> rgba;
+        for (size_t i = 0; i + canaux <= echantillons.size(); i += canaux) {
+            const quint16* e = &echantillons[i];
+            const bool gris = couleur == PNG_COLOR_TYPE_GRAY_ALPHA;
+            const quint16 r = e[0], v = gris ? e[0] : e[1], b = gris ? e[0] : e[2];
+            quint16 a = couleur == PNG_COLOR_TYPE_RGB_ALPHA ? e[3] : gris ? e[1] : quint16(65535 / echelle);
+            if (transparente && r == transparente->red && v == transparente->green && b == transparente->blue)
+                a = 0;
+            rgba << quint16(r * echelle) << quint16(v * echelle) << quint16(b * echelle)
+                 << quint16(a * echelle);
+        }
+        return rgba;
+    }
     // The picture's samples as ImageMagick decodes them: red, green, blue, alpha, 16 bits.
     static std::vector<quint16> selonImageMagick(const QByteArray& png)
     {
@@ -216,6 +236,7 @@ void TestPng::compositionExacte_data()
 {
     QTest::addColumn<QByteArray>("donnees");
     QTest::addColumn<int>("largeur");
+    QTest::addColumn<QList<quint16>>("rgba");
     QRandomGenerator alea(7);
     const auto aleatoires = [&alea](size_t n, quint16 max) {
         std::vector<quint16> v(n);
@@ -224,38 +245,47 @@ void TestPng::compositionExacte_data()
         return v;
     };
     for (const bool entrelace : {false, true}) {
-        const char* suffixe = entrelace ? " entrelace" : "";
-        QTest::newRow(qPrintable(QStringLiteral("rgba 16 bits%1").arg(QLatin1String(suffixe))))
-            << ecrirePng(37, 23, 16, PNG_COLOR_TYPE_RGB_ALPHA, entrelace, aleatoires(37 * 23 * 4, 65535))
-            << 37;
-        QTest::newRow(qPrintable(QStringLiteral("gris alpha 16 bits%1").arg(QLatin1String(suffixe))))
-            << ecrirePng(19, 11, 16, PNG_COLOR_TYPE_GRAY_ALPHA, entrelace, aleatoires(19 * 11 * 2, 65535))
-            << 19;
-        // A transparent colour: a few samples drawn from four values, so that it occurs.
+        const QString suffixe = entrelace ? QStringLiteral(" entrelace") : QString();
+        const std::vector<quint16> rgba16 = aleatoires(37 * 23 * 4, 65535);
+        QTest::newRow(qPrintable(QStringLiteral("rgba 16 bits") + suffixe))
+            << ecrirePng(37, 23, 16, PNG_COLOR_TYPE_RGB_ALPHA, entrelace, rgba16) << 37
+            << rgbaDe(16, PNG_COLOR_TYPE_RGB_ALPHA, rgba16);
+        const std::vector<quint16> grisAlpha = aleatoires(19 * 11 * 2, 65535);
+        QTest::newRow(qPrintable(QStringLiteral("gris alpha 16 bits") + suffixe))
+            << ecrirePng(19, 11, 16, PNG_COLOR_TYPE_GRAY_ALPHA, entrelace, grisAlpha) << 19
+            << rgbaDe(16, PNG_COLOR_TYPE_GRAY_ALPHA, grisAlpha);
+        // A transparent colour: samples drawn from four values, so that it occurs.
         std::vector<quint16> rvb = aleatoires(29 * 13 * 3, 3);
         for (quint16& e : rvb)
             e = static_cast<quint16>(e * 21845);
         png_color_16 transparente{};
         transparente.red = transparente.green = transparente.blue = 21845;
-        QTest::newRow(qPrintable(QStringLiteral("rvb 16 bits trns%1").arg(QLatin1String(suffixe))))
-            << ecrirePng(29, 13, 16, PNG_COLOR_TYPE_RGB, entrelace, rvb, transparente) << 29;
-        QTest::newRow(qPrintable(QStringLiteral("rvb 8 bits%1").arg(QLatin1String(suffixe))))
-            << ecrirePng(31, 9, 8, PNG_COLOR_TYPE_RGB, entrelace, aleatoires(31 * 9 * 3, 255)) << 31;
+        QTest::newRow(qPrintable(QStringLiteral("rvb 16 bits trns") + suffixe))
+            << ecrirePng(29, 13, 16, PNG_COLOR_TYPE_RGB, entrelace, rvb, transparente) << 29
+            << rgbaDe(16, PNG_COLOR_TYPE_RGB, rvb, transparente);
+        const std::vector<quint16> rvb8 = aleatoires(31 * 9 * 3, 255);
+        QTest::newRow(qPrintable(QStringLiteral("rvb 8 bits") + suffixe))
+            << ecrirePng(31, 9, 8, PNG_COLOR_TYPE_RGB, entrelace, rvb8) << 31
+            << rgbaDe(8, PNG_COLOR_TYPE_RGB, rvb8);
     }
 }
 
-// Checked against an independent decoder: the samples ImageMagick reads, composed over
-// white exactly, rounded once.
+// Every pixel the exact composite over white of the samples, rounded once; the samples
+// checked against an independent decoder's reading (ImageMagick's).
 void TestPng::compositionExacte()
 {
     QFETCH(QByteArray, donnees);
     QFETCH(int, largeur);
-    const std::vector<quint16> rgba = selonImageMagick(donnees);
-    QVERIFY(!rgba.empty());
+    QFETCH(QList<quint16>, rgba);
+    const std::vector<quint16> attendu(rgba.cbegin(), rgba.cend());
+#ifndef Q_OS_WIN
+    // ImageMagick runs on the Linux side only (the Windows build's tests run under Wine).
+    QVERIFY(selonImageMagick(donnees) == attendu);
+#endif
     const QString chemin = m_dossier.filePath(QStringLiteral("exacte.bmp"));
     QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
     QString ecart;
-    QVERIFY2(commeAttendu(chemin, largeur, rgba, ecart), qPrintable(ecart));
+    QVERIFY2(commeAttendu(chemin, largeur, attendu, ecart), qPrintable(ecart));
 }
 
 // A 16-bit interlaced picture within the bound: eight bytes a pixel once decoded by a
