@@ -7,7 +7,9 @@
 #     Base64, picture decoded, bitmap and result document written) without a picture,
 #     with a realistic 1200 x 900 JPEG, a 4000 x 3000 PNG of random pixels and a
 #     4000 x 3000 JPEG, against ImageMagick turning the same Base64 into a bitmap
-#     (base64 -d, then convert to BMP3);
+#     (base64 -d, then convert to BMP3), and the big PNG against its floor: the
+#     minimal pipeline (Base64 decoded, inflated, rows copied, written, synced) in a
+#     few lines of C++ (bench/plancher.cpp);
 #   - the peak memory of each process (GNU time);
 #   - then the micro-benchmarks (Google Benchmark).
 # Not part of the test command. Usage: bash bench/bench.sh [RUNS (default 5)]

@@ -89,6 +89,15 @@ appui() { # case, record id
   printf '%s\t%s\t%s\n' "$1" "$(awk "BEGIN{print $fin - $debut}")" "$ko" >>"$mesures"
 }
 
+# The floor: the same Base64 through the minimal pipeline, into the same folder.
+plancher() { # case, picture
+  local debut fin
+  debut=$(date +%s.%N)
+  /usr/bin/time -f '%M' -o "$travail/time" "$racine/build-bench/bin/quelt-plancher" "$travail/$2.b64" "$travail/plancher.bmp"
+  fin=$(date +%s.%N)
+  printf '%s\t%s\t%s\n' "$1" "$(awk "BEGIN{print $fin - $debut}")" "$(cat "$travail/time")" >>"$mesures"
+}
+
 imagemagick() { # case, picture
   local debut fin
   debut=$(date +%s.%N)
@@ -106,6 +115,7 @@ for _ in $(seq "$runs"); do
   appui "appui JPEG 1200x900" 6001
   imagemagick "ImageMagick JPEG 1200x900" realiste.jpg
   appui "appui PNG 4000x3000" 6002
+  plancher "plancher PNG 4000x3000" bruit.png
   imagemagick "ImageMagick PNG 4000x3000" bruit.png
   appui "appui JPEG 4000x3000" 6003
   imagemagick "ImageMagick JPEG 4000x3000" bruit.jpg

@@ -48,14 +48,13 @@ QTemporaryDir& dossier()
 
 void conversion(benchmark::State& etat, const char* format)
 {
-    const QByteArray json = record(bruit(static_cast<int>(etat.range(0)), static_cast<int>(etat.range(1)), format));
+    const QByteArray json =
+        record(bruit(static_cast<int>(etat.range(0)), static_cast<int>(etat.range(1)), format));
     const QString chemin = dossier().filePath(QStringLiteral("5001.bmp"));
     for (auto _ : etat) {
-        Devis::EnregistrementLu lu = Devis::lireEnregistrement(json);
-        FichierRemplace fichier(chemin, QStringLiteral("l’image"));
-        Image::ecrireBitmap(*lu.image, fichier);
-        fichier.valider();
-        benchmark::DoNotOptimize(lu.elements);
+        Devis::Conversion conversion = Devis::convertirEnregistrement(json, chemin);
+        conversion.image->valider();
+        benchmark::DoNotOptimize(conversion.elements);
     }
     etat.SetBytesProcessed(static_cast<int64_t>(etat.iterations()) * json.size());
     etat.counters["Mo de Base64"] = static_cast<double>(json.size()) / (1024 * 1024);
@@ -65,13 +64,19 @@ void BM_ConversionEnregistrementPng(benchmark::State& etat)
 {
     conversion(etat, "PNG");
 }
-BENCHMARK(BM_ConversionEnregistrementPng)->Args({1200, 900})->Args({2000, 1500})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionEnregistrementPng)
+    ->Args({1200, 900})
+    ->Args({2000, 1500})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ConversionEnregistrementJpeg(benchmark::State& etat)
 {
     conversion(etat, "JPEG");
 }
-BENCHMARK(BM_ConversionEnregistrementJpeg)->Args({1200, 900})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionEnregistrementJpeg)
+    ->Args({1200, 900})
+    ->Args({4000, 3000})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_EcritureResultat(benchmark::State& etat)
 {
@@ -82,10 +87,11 @@ void BM_EcritureResultat(benchmark::State& etat)
     elements.Repere = QStringLiteral("\"Salon\"");
     elements.PrixPublic = QStringLiteral("1250.00");
     elements.Image = QStringLiteral("C:\\Hote\\5001.bmp");
-    const QByteArray reponse = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Configurateur><Jeton>T</Jeton>"
-                               "<Passerelle>olka</Passerelle><Project>5001</Project></Configurateur>";
+    const QByteArray reponse =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Configurateur><Jeton>T</Jeton>"
+        "<Passerelle>olka</Passerelle><Project>5001</Project></Configurateur>";
     for (auto _ : etat)
-        Devis::documentDevis(reponse, elements).ecrire(chemin);
+        Devis::documentDevis(LectureXml(reponse), elements).ecrire(chemin);
 }
 BENCHMARK(BM_EcritureResultat)->Unit(benchmark::kMicrosecond);
 
@@ -95,11 +101,12 @@ void BM_LectureVerification(benchmark::State& etat)
     reponse.statut = 200;
     reponse.corps = "[";
     for (int i = 0; i < etat.range(0); ++i)
-        reponse.corps += (i ? "," : "") + QByteArray(R"({"quotationRecordId":)") + QByteArray::number(800 + i) +
-                         R"(,"errorCode":)" + (i % 3 ? "null" : "\"PRICER_OUTDATED\"") + "}";
+        reponse.corps += (i ? "," : "") + QByteArray(R"({"quotationRecordId":)") +
+                         QByteArray::number(800 + i) + R"(,"errorCode":)" +
+                         (i % 3 ? "null" : "\"PRICER_OUTDATED\"") + "}";
     reponse.corps += "]";
     for (auto _ : etat)
-        benchmark::DoNotOptimize(lireReponseVerification(reponse, QStringLiteral("812")));
+        benchmark::DoNotOptimize(Verification::lireReponseVerification(reponse, QStringLiteral("812")));
 }
 BENCHMARK(BM_LectureVerification)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 

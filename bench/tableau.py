@@ -26,17 +26,24 @@ for cas, but in (("commande", 1.03), ("verification", 1.04)):
     print(f"| {cas} | 1.500 s | {t:.3f} s | {t / 1.5:.3f} × | ≤ {but} × | {mib(cas):.0f} MiB |")
 print()
 sans = mediane("appui sans image", 0)
-print("| press | picture (Base64) | press | over no picture | ImageMagick | press / ImageMagick | "
-      "peak memory | ImageMagick peak |")
-print("|---|---|---|---|---|---|---|---|")
-print(f"| no picture | — | {sans * 1000:.0f} ms | — | — | — | {mib('appui sans image'):.0f} MiB | — |")
+print("| press | picture (Base64) | press | over no picture | floor | press / floor | ImageMagick | "
+      "press / ImageMagick | peak memory | floor peak | ImageMagick peak |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
+print(f"| no picture | — | {sans * 1000:.0f} ms | — | — | — | — | — | {mib('appui sans image'):.0f} MiB | — | — |")
 for nom, fichier in (("JPEG 1200x900", "realiste.jpg"), ("PNG 4000x3000", "bruit.png"),
                      ("JPEG 4000x3000", "bruit.jpg")):
     appui = mediane(f"appui {nom}", 0)
     im = mediane(f"ImageMagick {nom}", 0)
     taille = int(tailles[fichier]) / 1e6
-    print(f"| {nom} | {taille:.1f} MB | {appui * 1000:.0f} ms | +{(appui - sans) * 1000:.0f} ms | "
-          f"{im * 1000:.0f} ms | {appui / im:.2f} × | {mib('appui ' + nom):.0f} MiB | "
+    plancher = f"plancher {nom}"
+    if plancher in mesures:
+        p = mediane(plancher, 0)
+        colonnes = f"{p * 1000:.0f} ms | {appui / p:.2f} × |"
+        pic = f"{mib(plancher):.0f} MiB"
+    else:
+        colonnes, pic = "— | — |", "—"
+    print(f"| {nom} | {taille:.1f} MB | {appui * 1000:.0f} ms | +{(appui - sans) * 1000:.0f} ms | {colonnes} "
+          f"{im * 1000:.0f} ms | {appui / im:.2f} × | {mib('appui ' + nom):.0f} MiB | {pic} | "
           f"{mib('ImageMagick ' + nom):.0f} MiB |")
 grosse = int(tailles["bruit.png"]) / (1024 * 1024)
 print(f"\nMemory over the press without a picture, per MiB of Base64: PNG "

@@ -19,6 +19,8 @@ DocumentJson lireJson(const ReponseHttp& reponse, const QString& objet)
 
 } // namespace
 
+namespace Verification {
+
 bool estProfilIndirect(const ReponseHttp& enregistrement, const QString& recordId)
 {
     const DocumentJson document =
@@ -95,6 +97,8 @@ void appliquerTableErreurs(IssueEtape& issue, const QString& recordId)
     }
 }
 
+} // namespace Verification
+
 IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client, const StatutEtape& statut)
 {
     if (!Plateforme::estIdentifiantValide(entrees.RecordId))
@@ -111,7 +115,7 @@ IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client,
         entrees.acces, Plateforme::cheminEnregistrement(entrees.RecordId),
         QStringLiteral("la lecture de l’enregistrement de devis %1").arg(entrees.RecordId)));
 
-    if (estProfilIndirect(enregistrement, entrees.RecordId)) {
+    if (Verification::estProfilIndirect(enregistrement, entrees.RecordId)) {
         issue.Code = QStringLiteral("VRX_INDIRECT_MODE");
         issue.Libelle =
             QStringLiteral("Vous êtes de type profil indirect. Vous ne pouvez pas effectuer de commande.");
@@ -123,7 +127,7 @@ IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client,
         statut(QStringLiteral("Demande de vérification au configurateur"));
         const ReponseHttp reponse = client.envoyer(demande);
         statut(QStringLiteral("Traitement des données du configurateur"));
-        issue = lireReponseVerification(reponse, entrees.RecordId);
+        issue = Verification::lireReponseVerification(reponse, entrees.RecordId);
     }
 
     Resultat::enveloppe("Verification", entrees.RecordId, issue.Code, issue.Libelle)

@@ -19,6 +19,8 @@ struct EntreesVerification
 // where it goes (then nothing is asked), a request fails or an answer is unreadable.
 IssueEtape VerifierDevis(const EntreesVerification& entrees, ClientHttp& client, const StatutEtape& statut);
 
+namespace Verification {
+
 // The quotation record's answer: true for an indirect profile. Throws Erreur when it
 // is no JSON object.
 bool estProfilIndirect(const ReponseHttp& enregistrement, const QString& recordId);
@@ -29,3 +31,5 @@ IssueEtape lireReponseVerification(const ReponseHttp& reponse, const QString& re
 
 // The platform's error codes in French; rows compared exactly. Unknown codes change nothing.
 void appliquerTableErreurs(IssueEtape& issue, const QString& recordId);
+
+} // namespace Verification

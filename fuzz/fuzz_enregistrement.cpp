@@ -15,10 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     const QByteArray reponse = separation < 0 ? entree : entree.left(separation);
     const QByteArray enregistrement = separation < 0 ? QByteArray() : entree.mid(separation + 1);
     try {
-        const QString project = Devis::lireProject(reponse);
-        const ElementsDevis elements =
+        // The step's own path: the answer read once, the record converted, the document built.
+        LectureXml lue(reponse);
+        const QString project = Devis::lireProject(lue);
+        const Devis::Conversion conversion =
             Devis::convertirEnregistrement(enregistrement, dossier.filePath(QStringLiteral("image.bmp")));
-        const QByteArray document = Devis::documentDevis(reponse, elements).serialiser();
+        const QByteArray document = Devis::documentDevis(std::move(lue), conversion.elements).serialiser();
         EXIGER(document.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"));
         (void)project;
     } catch (const Erreur&) {

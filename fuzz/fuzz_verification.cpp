@@ -8,11 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     initialiserFuzz();
     const ReponseHttp reponse = reponse200(donnees, taille);
     try {
-        (void)estProfilIndirect(reponse, QStringLiteral("812"));
+        (void)Verification::estProfilIndirect(reponse, QStringLiteral("812"));
     } catch (const Erreur&) {
     }
     try {
-        const IssueEtape issue = lireReponseVerification(reponse, QStringLiteral("812"));
+        const IssueEtape issue = Verification::lireReponseVerification(reponse, QStringLiteral("812"));
         // A known code always comes with its label.
         if (issue.Code == QLatin1String("NOT_FOUND"))
             EXIGER(issue.Libelle == QStringLiteral("Identifiant invalide : 812"));

@@ -8,6 +8,8 @@
 
 #include <QTimeZone>
 
+namespace Commande {
+
 qint64 compteDate(const QDateTime& horlogeLocale)
 {
     // The wall-clock reading taken as if it were UTC: no zone conversion.
@@ -78,6 +80,8 @@ QString commandeSansResultat(const IssueEtape& issue)
         .arg(reponse);
 }
 
+} // namespace Commande
+
 IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, const StatutEtape& statut,
                            const QDateTime& horlogeLocale)
 {
@@ -93,18 +97,18 @@ IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, c
 
     statut(QStringLiteral("Lancement de l'envoi en commande"));
     const RequeteHttp demande = Plateforme::requetePost(
-        entrees.acces, QLatin1String(Plateforme::CheminCommande), corpsCommande(entrees, horlogeLocale),
-        QStringLiteral("l’envoi de la commande"));
+        entrees.acces, QLatin1String(Plateforme::CheminCommande),
+        Commande::corpsCommande(entrees, horlogeLocale), QStringLiteral("l’envoi de la commande"));
     statut(QStringLiteral("Transfert de la demande de commande au configurateur"));
     const ReponseHttp reponse = client.envoyer(demande);
     statut(QStringLiteral("Traitement des données du configurateur"));
-    const IssueEtape issue = lireReponseCommande(reponse);
+    const IssueEtape issue = Commande::lireReponseCommande(reponse);
 
     try {
         Resultat::enveloppe("Commande", entrees.RecordId, issue.Code, issue.Libelle)
             .ecrire(entrees.FichierTemp);
     } catch (const Erreur& erreur) {
-        throw Erreur(erreur.texte() + QLatin1Char(' ') + commandeSansResultat(issue));
+        throw Erreur(erreur.texte() + QLatin1Char(' ') + Commande::commandeSansResultat(issue));
     }
     statut(QStringLiteral("Fin de l'envoi en commande"));
     return issue;

@@ -17,6 +17,8 @@ struct EntreesCommande
     QString FichierTemp;
 };
 
+namespace Commande {
+
 // Milliseconds from 1970-01-01 00:00 to the local clock's reading, both taken as
 // local times: what the platform expects before its fixed "+0100".
 qint64 compteDate(const QDateTime& horlogeLocale);
@@ -32,10 +34,12 @@ IssueEtape lireReponseCommande(const ReponseHttp& reponse);
 // file cannot be written: the host will take it that nothing happened.
 QString commandeSansResultat(const IssueEtape& issue);
 
+} // namespace Commande
+
 // The order run: posts the order, writes the Commande result document and returns
 // the outcome. Throws Erreur (nothing written) when the id is not a number, the
 // result file cannot be written where it goes (then nothing is sent), the request
 // fails or the answer is unreadable; when the result file cannot be written after
-// the platform answered, the message says so (commandeSansResultat).
+// the platform answered, the message says so (Commande::commandeSansResultat).
 IssueEtape EnvoyerCommande(const EntreesCommande& entrees, ClientHttp& client, const StatutEtape& statut,
                            const QDateTime& horlogeLocale = QDateTime::currentDateTime());

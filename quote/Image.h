@@ -1,10 +1,11 @@
 #pragma once
 
+#include "service/FichierRemplace.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
-class FichierRemplace;
+#include <optional>
 
 namespace Image {
 
@@ -12,21 +13,17 @@ namespace Image {
 // once at start-up (Limites::TailleMaxImage).
 void fixerLimiteAllocation();
 
-// The Base64 text of a picture decoded where it stands (line breaks ignored).
-// Throws Erreur on any other character outside the alphabet.
-QByteArray decoderBase64(QByteArray texte);
-
 // Writes the picture (PNG, JPEG, BMP, and what else Qt reads) into sortie as a
-// 24-bit Windows bitmap of the same size; transparent parts come out white. PNG and
-// JPEG pictures are decoded a row at a time straight into the file, so no decoded
-// copy of the picture is ever held. Throws Erreur for data that is no picture, or a
-// picture larger than Limites::TailleMaxImage.
+// 24-bit Windows bitmap of the same size; transparent parts come out white. Each
+// format goes to its own decoder, recognised from the data. Throws Erreur for data
+// that is no picture, or a picture larger than Limites::TailleMaxImage.
 void ecrireBitmap(QByteArrayView donnees, FichierRemplace& sortie);
 
 } // namespace Image
 
-// Saves the Base64 picture as a Windows bitmap of the same size at chemin. False,
-// writing nothing, for an empty path. Line breaks in the Base64 text are ignored;
-// anything else outside the alphabet, or data that is no picture, throws Erreur and
-// leaves no file. The file is replaced atomically.
-bool EnregistrerImage(const QString& chemin, const QString& base64);
+// The picture's Base64 text (taken and decoded where it stands) as a Windows bitmap
+// of the same size at chemin, complete on the disk: it replaces an earlier file only
+// when validated. Nothing, writing nothing, for an empty path. Line breaks in the
+// Base64 text are ignored; anything else outside the alphabet, or data that is no
+// picture, throws Erreur and leaves no file.
+std::optional<FichierRemplace> EnregistrerImage(const QString& chemin, QByteArray base64);

@@ -3,7 +3,7 @@
 #include "base/Erreur.h"
 #include "base/Texte.h"
 #include "service/ClientHttp.h"
-#include "service/DocumentResultat.h"
+#include "service/LectureXml.h"
 
 namespace Passerelle {
 
@@ -12,11 +12,6 @@ namespace {
 QString encoder(const QString& valeur)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(valeur));
-}
-
-QString texteEnfant(const pugi::xml_node& parent, const char* nom)
-{
-    return Texte::depuisUtf8(parent.child(nom).text().get());
 }
 
 } // namespace
@@ -42,14 +37,13 @@ SessionPasserelle demanderSession(const DemandeSession& demande, ClientHttp& cli
 
 SessionPasserelle lireSession(const QByteArray& reponse)
 {
-    const DocumentResultat document(reponse);
-    const pugi::xml_node racine = document.racine();
-    if (!racine)
+    const LectureXml lecture(reponse);
+    if (!lecture.racine())
         throw Erreur(QStringLiteral("La réponse du service de connexion n’a pas d’élément Configurateur."));
     SessionPasserelle session;
-    session.Jeton = texteEnfant(racine, "Jeton");
-    session.UrlConnexion = texteEnfant(racine, "UrlConnexion");
-    session.UrlRecuperation = texteEnfant(racine, "UrlRecuperation");
+    session.Jeton = lecture.texte("Jeton");
+    session.UrlConnexion = lecture.texte("UrlConnexion");
+    session.UrlRecuperation = lecture.texte("UrlRecuperation");
     return session;
 }
 

@@ -95,13 +95,22 @@ bool estNomDeFichierSimple(const QString& project)
     return true;
 }
 
-QString lireProject(const QByteArray& reponseRecuperation)
+QString lireProject(const LectureXml& reponseRecuperation)
 {
-    const DocumentResultat reponse(reponseRecuperation);
-    if (!reponse.racine())
+    if (!reponseRecuperation.racine())
         throw Erreur(QStringLiteral("La réponse de récupération du devis n’a pas d’élément Configurateur."));
-    return Texte::depuisUtf8(reponse.racine().child("Project").text().get());
+    return reponseRecuperation.texte("Project");
 }
+
+namespace {
+
+// A quotation record read: its quote elements (Image still empty) and, when it
+// carries one, its picture's Base64 text, cut out of the record's own text.
+struct EnregistrementLu
+{
+    ElementsDevis elements;
+    std::optional<QByteArray> base64;
+};
 
 EnregistrementLu lireEnregistrement(QByteArray enregistrementJson)
 {
@@ -134,13 +143,14 @@ EnregistrementLu lireEnregistrement(QByteArray enregistrementJson)
             elements.EcoTaxe = texteSaufNull(*eco, false);
     }
 
-    // The picture last: its Base64 is decoded inside the record's own text.
+    // The picture last: its Base64 is taken out of the record's own text.
     const ValeurJson* image = membreDeType(enregistrement, "printImage", ValeurJson::Type::Objet);
     const ValeurJson* valeur = image ? image->membre("value") : nullptr;
     if (!valeur)
         return resultat;
     if (valeur->type != ValeurJson::Type::Chaine) {
-        resultat.image = Image::decoderBase64(Json::texteBrut(*valeur).toLatin1());
+        // A character outside Latin-1 becomes '?', which the strict decoding refuses.
+        resultat.base64 = Json::texteBrut(*valeur).toLatin1();
         return resultat;
     }
     const QByteArrayView base64 = valeur->brut;
@@ -148,28 +158,28 @@ EnregistrementLu lireEnregistrement(QByteArray enregistrementJson)
     // Cut down to the Base64 where it stands: no copy of the text.
     texte.remove(0, base64.data() - texte.constData());
     texte.truncate(base64.size());
-    resultat.image = Image::decoderBase64(std::move(texte));
+    resultat.base64 = std::move(texte);
     return resultat;
 }
 
-ElementsDevis convertirEnregistrement(QByteArray enregistrementJson, const QString& cheminImage)
+} // namespace
+
+Conversion convertirEnregistrement(QByteArray enregistrementJson, const QString& cheminImage)
 {
     EnregistrementLu lu = lireEnregistrement(std::move(enregistrementJson));
-    if (lu.image && !cheminImage.isEmpty()) {
-        FichierRemplace fichier(cheminImage, ObjetImage);
-        Image::ecrireBitmap(*lu.image, fichier);
-        fichier.valider();
-        lu.elements.Image = cheminImage;
-    }
-    return lu.elements;
+    Conversion conversion{std::move(lu.elements),
+                          lu.base64 ? EnregistrerImage(cheminImage, std::move(*lu.base64)) : std::nullopt};
+    if (conversion.image)
+        conversion.elements.Image = cheminImage;
+    return conversion;
 }
 
-DocumentResultat documentDevis(const QByteArray& reponseRecuperation, const ElementsDevis& elements)
+DocumentResultat documentDevis(LectureXml reponseRecuperation, const ElementsDevis& elements)
 {
-    DocumentResultat document(reponseRecuperation);
-    pugi::xml_node racine = document.racine();
-    if (!racine)
+    if (!reponseRecuperation.racine())
         throw Erreur(QStringLiteral("La réponse de récupération du devis n’a pas d’élément Configurateur."));
+    DocumentResultat document(std::move(reponseRecuperation));
+    const pugi::xml_node racine = document.racine();
     const std::pair<const char*, const QString*> ordre[] = {
         {"Libelle", &elements.Libelle},     {"Detail", &elements.Detail},
         {"Repere", &elements.Repere},       {"EcoTaxe", &elements.EcoTaxe},
@@ -183,7 +193,8 @@ DocumentResultat documentDevis(const QByteArray& reponseRecuperation, const Elem
 
 } // namespace Devis
 
-ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& client1, ClientHttp& client2)
+ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& clientPlateforme,
+                             ClientHttp& clientPasserelle)
 {
     const QUrl adresseRecuperation(entrees.UrlRecuperation);
     if (!Passerelle::estAdresseWeb(adresseRecuperation))
@@ -191,10 +202,14 @@ ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& cli
             QStringLiteral("L’adresse de récupération du devis n’est pas une adresse web : « %1 ». Le "
                            "devis n’a pas été récupéré.")
                 .arg(Texte::citer(entrees.UrlRecuperation)));
+    // Nothing asked of the gateway or the platform when the result cannot be written.
+    FichierRemplace::essayer(entrees.FichierTemp, Resultat::ObjetFichierResultat,
+                             QStringLiteral("Le devis n’a pas été récupéré."));
     RequeteHttp recuperation;
     recuperation.url = adresseRecuperation;
     recuperation.objet = QStringLiteral("la récupération du devis");
-    const QByteArray reponse = client2.envoyer(recuperation).corps;
+    // Read once: Project from it, then the result document built on it.
+    LectureXml reponse(clientPasserelle.envoyer(recuperation).corps);
 
     const QString project = Devis::lireProject(reponse);
     ElementsDevis elements;
@@ -205,23 +220,20 @@ ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& cli
                 QStringLiteral("Le numéro de devis reçu « %1 » n’est pas utilisable comme nom de fichier. "
                                "Le devis n’a pas été récupéré.")
                     .arg(Texte::citer(project)));
-        ReponseHttp enregistrement = client1.envoyer(Plateforme::requeteGet(
+        ReponseHttp enregistrement = clientPlateforme.envoyer(Plateforme::requeteGet(
             entrees.acces, Plateforme::cheminEnregistrement(project),
             QStringLiteral("la lecture de l’enregistrement de devis %1").arg(Texte::citer(project))));
-        Devis::EnregistrementLu lu = Devis::lireEnregistrement(
-            Texte::corpsHttpEnUtf8(std::move(enregistrement.corps), enregistrement.typeContenu));
-        elements = std::move(lu.elements);
-        if (lu.image) {
-            const QString chemin = Devis::cheminImage(entrees.FichierTemp, project);
-            image.emplace(chemin, Devis::ObjetImage);
-            Image::ecrireBitmap(*lu.image, *image);
-            image->terminer();
-            elements.Image = chemin;
-        }
+        Devis::Conversion conversion = Devis::convertirEnregistrement(
+            Texte::corpsHttpEnUtf8(std::move(enregistrement.corps), enregistrement.typeContenu),
+            Devis::cheminImage(entrees.FichierTemp, project));
+        elements = std::move(conversion.elements);
+        if (conversion.image)
+            image.emplace(std::move(*conversion.image));
     }
     // Both files complete on the disk before either replaces its predecessor; the
     // earlier picture is kept until the document is in place.
-    FichierRemplace resultat = Devis::documentDevis(reponse, elements).preparer(entrees.FichierTemp);
+    FichierRemplace resultat =
+        Devis::documentDevis(std::move(reponse), elements).preparer(entrees.FichierTemp);
     if (image)
         FichierRemplace::validerEnsemble({&*image, &resultat});
     else

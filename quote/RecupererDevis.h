@@ -1,7 +1,9 @@
 #pragma once
 
 #include "service/DocumentResultat.h"
+#include "service/FichierRemplace.h"
 #include "service/Json.h"
+#include "service/LectureXml.h"
 #include "service/Plateforme.h"
 
 #include <optional>
@@ -26,38 +28,32 @@ namespace Devis {
 // The product's detail text: six blocks, LF line breaks, absent members adding nothing.
 QString composerDetail(const ValeurJson& produit);
 
-inline const QString ObjetImage = QStringLiteral("l’image du devis");
-
 // Where the picture goes: next to the result file, named after the record.
 QString cheminImage(const QString& fichierTemp, const QString& project);
 
 // A record id usable as a file name: no separator, not "." or "..", no control character.
 bool estNomDeFichierSimple(const QString& project);
 
-// Reads Project from the retrieval answer; throws Erreur when it is not an XML
-// document with a Configurateur root.
-QString lireProject(const QByteArray& reponseRecuperation);
+// Project from the retrieval answer; throws Erreur when it has no Configurateur root.
+QString lireProject(const LectureXml& reponseRecuperation);
 
-// A quotation record read: its quote elements (Image still empty) and, when it
-// carries one, its picture's bytes.
-struct EnregistrementLu
+// A quotation record converted: its quote elements and, when it carries a picture
+// and a path was given, the picture's bitmap complete on the disk, not yet in place.
+struct Conversion
 {
     ElementsDevis elements;
-    std::optional<QByteArray> image;
+    std::optional<FichierRemplace> image;
 };
 
-// The record's JSON to the eight elements. The text is taken and worked on in
-// place: the picture's Base64 is decoded where it stands, so a large record is never
-// copied. Throws Erreur when the record is no JSON object with an id, or its
-// picture's Base64 text is invalid.
-EnregistrementLu lireEnregistrement(QByteArray enregistrementJson);
-
-// lireEnregistrement, then the picture saved at cheminImage. Throws Erreur as
-// lireEnregistrement does, or when the picture is unreadable.
-ElementsDevis convertirEnregistrement(QByteArray enregistrementJson, const QString& cheminImage);
+// The record's JSON to the eight elements and the picture, through EnregistrerImage
+// at cheminImage. The text is taken and worked on in place: the picture's Base64 is
+// decoded where it stands, so a large record is never copied. Throws Erreur when the
+// record is no JSON object with an id, or its picture is unreadable; then nothing is
+// left on the disk.
+Conversion convertirEnregistrement(QByteArray enregistrementJson, const QString& cheminImage);
 
 // The result document: the retrieval answer with the eight elements appended.
-DocumentResultat documentDevis(const QByteArray& reponseRecuperation, const ElementsDevis& elements);
+DocumentResultat documentDevis(LectureXml reponseRecuperation, const ElementsDevis& elements);
 
 } // namespace Devis
 
@@ -68,8 +64,10 @@ struct EntreesRecuperation
     QString FichierTemp;
 };
 
-// "Récupérer le devis": the retrieval answer (client2, nothing prepared), the
-// priced record (client1, platform set-up), the picture and the result document.
-// Throws Erreur on any failure, and then leaves the result file and the picture as
-// they were: the picture replaces an earlier one only together with its document.
-ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& client1, ClientHttp& client2);
+// "Récupérer le devis": the retrieval answer (clientPasserelle, nothing prepared),
+// the priced record (clientPlateforme, platform set-up), the picture and the result
+// document. Throws Erreur on any failure, and then leaves the result file and the
+// picture as they were: the picture replaces an earlier one only together with its
+// document.
+ElementsDevis RecupererDevis(const EntreesRecuperation& entrees, ClientHttp& clientPlateforme,
+                             ClientHttp& clientPasserelle);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/FichierRemplace.h"
+#include "service/LectureXml.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,9 +13,10 @@
 class DocumentResultat
 {
 public:
-    // Starts from a text (the retrieval answer, or an empty Configurateur root).
-    // Throws Erreur when the text is not well-formed XML.
-    explicit DocumentResultat(const QByteArray& texteDepart = "<Configurateur></Configurateur>");
+    // An empty Configurateur root.
+    DocumentResultat();
+    // Starts from an answer read (the retrieval answer), its content kept.
+    explicit DocumentResultat(LectureXml depart);
 
     // The Configurateur root among the top-level nodes, or an empty node.
     pugi::xml_node racine() const;

@@ -32,11 +32,14 @@ public:
     }
     bool String(const char* texte, rapidjson::SizeType longueur, bool)
     {
-        return ajouter(scalaire(ValeurJson::Type::Chaine, QByteArrayView(texte, longueur)));
+        return valide(texte, longueur) &&
+               ajouter(scalaire(ValeurJson::Type::Chaine, QByteArrayView(texte, longueur)));
     }
     bool StartObject() { return ouvrir(ValeurJson::Type::Objet); }
     bool Key(const char* texte, rapidjson::SizeType longueur, bool)
     {
+        if (!valide(texte, longueur))
+            return false;
         m_cles.emplace_back(texte, longueur);
         return true;
     }
@@ -47,6 +50,15 @@ public:
     ValeurJson racine;
 
 private:
+    // RapidJSON refuses a lone high surrogate escape but writes a lone low one
+    // (\udc00) as the three bytes of a surrogate, which no UTF-8 holds: refused alike.
+    // The text was valid UTF-8, so only an escape can have put the 0xED lead byte of
+    // a surrogate there.
+    static bool valide(const char* texte, rapidjson::SizeType longueur)
+    {
+        const QByteArrayView chaine(texte, longueur);
+        return !chaine.contains('\xED') || chaine.isValidUtf8();
+    }
     static ValeurJson scalaire(ValeurJson::Type type, QByteArrayView texte)
     {
         ValeurJson v;

@@ -76,7 +76,7 @@ void TestCommande::init()
 void TestCommande::corpsDeLExemple()
 {
     const QDateTime horloge(QDate(2021, 3, 15), QTime(9, 30, 0, 250));
-    QCOMPARE(corpsCommande(entrees(), horloge),
+    QCOMPARE(Commande::corpsCommande(entrees(), horloge),
              QByteArray(
                  R"({"quotationRecordIds": [4711],"documentNumber": "de(CALVENOR)2021-042","documentTitle": )"
                  R"("Chantier Nord","documentDate": "\/Date(1615800600250+0100)\/" ,"comment": ""})"));
@@ -88,7 +88,7 @@ void TestCommande::corpsValeursVidesEtEchappees()
     EntreesCommande vides = entrees();
     vides.NumeroCommande.clear();
     vides.ReferenceCommande.clear();
-    const QByteArray corpsVide = corpsCommande(vides, horloge);
+    const QByteArray corpsVide = Commande::corpsCommande(vides, horloge);
     QVERIFY(corpsVide.contains(R"x("documentNumber": "de(CALVENOR)",)x"));
     QVERIFY(corpsVide.contains(R"("documentTitle": "",)"));
 
@@ -96,7 +96,8 @@ void TestCommande::corpsValeursVidesEtEchappees()
     EntreesCommande piege = entrees();
     piege.NumeroCommande = QStringLiteral(R"(42", "comment": "x)");
     piege.ReferenceCommande = QStringLiteral("Fenêtre \\ séjour \"Nord\"");
-    const std::optional<DocumentJson> document = DocumentJson::analyser(corpsCommande(piege, horloge));
+    const std::optional<DocumentJson> document =
+        DocumentJson::analyser(Commande::corpsCommande(piege, horloge));
     QVERIFY(document && document->racine().estObjet());
     const ValeurJson* lu = &document->racine();
     QCOMPARE(lu->membres.size(), size_t(5));
@@ -104,15 +105,16 @@ void TestCommande::corpsValeursVidesEtEchappees()
              QStringLiteral("de(CALVENOR)") + piege.NumeroCommande);
     QCOMPARE(Json::texteBrut(*lu->membre("documentTitle")), piege.ReferenceCommande);
     QCOMPARE(Json::texteBrut(*lu->membre("comment")), QString());
-    QVERIFY(corpsCommande(piege, horloge).contains("Fen\xC3\xAAtre"));
+    QVERIFY(Commande::corpsCommande(piege, horloge).contains("Fen\xC3\xAAtre"));
 }
 
 void TestCommande::compteDateHorlogeLocale()
 {
     // The local reading counted as is, whatever the zone.
-    QCOMPARE(compteDate(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1))), qint64(1000));
-    QCOMPARE(compteDate(QDateTime(QDate(2021, 3, 15), QTime(9, 30, 0, 250))), qint64(1615800600250));
-    QCOMPARE(compteDate(QDateTime(QDate(2021, 7, 1), QTime(12, 0), QTimeZone("Europe/Paris"))),
+    QCOMPARE(Commande::compteDate(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1))), qint64(1000));
+    QCOMPARE(Commande::compteDate(QDateTime(QDate(2021, 3, 15), QTime(9, 30, 0, 250))),
+             qint64(1615800600250));
+    QCOMPARE(Commande::compteDate(QDateTime(QDate(2021, 7, 1), QTime(12, 0), QTimeZone("Europe/Paris"))),
              qint64(1625140800000));
 }
 

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void enregistrementRefuse();
     void documentGardeLaReponse();
     void cheminEtNomDImage();
+    void sansCheminSansImage();
 
 private:
     QTemporaryDir m_dossier;
@@ -142,7 +143,9 @@ void TestConversion::elements()
     QFETCH(QByteArray, json);
     QFETCH(ElementsDevis, attendu);
     const QString image = m_dossier.filePath(QStringLiteral("elements.bmp"));
-    const ElementsDevis obtenu = Devis::convertirEnregistrement(json, image);
+    const Devis::Conversion conversion = Devis::convertirEnregistrement(json, image);
+    const ElementsDevis& obtenu = conversion.elements;
+    QVERIFY(!conversion.image);
     QCOMPARE(obtenu.Libelle, attendu.Libelle);
     QCOMPARE(obtenu.Detail, attendu.Detail);
     QCOMPARE(obtenu.Repere, attendu.Repere);
@@ -177,23 +180,27 @@ void TestConversion::documentGardeLaReponse()
     const QByteArray record =
         R"({"id":4711,"product":{"name":"Porte d’entrée","quantity":1},"printImage":{"value":")" +
         png(30, 20).toLatin1() + R"("}})";
-    const ElementsDevis elements = Devis::convertirEnregistrement(record, image);
+    Devis::Conversion conversion = Devis::convertirEnregistrement(record, image);
+    const ElementsDevis& elements = conversion.elements;
     QCOMPARE(elements.Image, image);
+    QVERIFY(conversion.image);
+    conversion.image->valider();
     QCOMPARE(QImage(image).size(), QSize(30, 20));
 
     const QByteArray reponse =
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Configurateur><Jeton>T</Jeton>"
         "<Passerelle>olka</Passerelle><Project>4711</Project><Client>Dupr\xE9</Client></Configurateur>";
     QCOMPARE(
-        Devis::documentDevis(reponse, elements).serialiser(),
+        Devis::documentDevis(LectureXml(reponse), elements).serialiser(),
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Configurateur><Jeton>T</Jeton><Passerelle>olka"
         "</Passerelle><Project>4711</Project><Client>Dupr\xE9</Client><Libelle>Porte d&#8217;entr\xE9"
         "e</Libelle><Detail/><Repere/><EcoTaxe/><Quantite>1</Quantite><PrixPublic/><PrixAchat/><Image>" +
             image.toUtf8() + "</Image></Configurateur>\r\n");
-    QVERIFY_THROWS_EXCEPTION(Erreur, Devis::documentDevis("<Autre/>", elements));
-    QVERIFY_THROWS_EXCEPTION(Erreur, Devis::lireProject("pas du xml <"));
-    QCOMPARE(Devis::lireProject(reponse), QStringLiteral("4711"));
-    QCOMPARE(Devis::lireProject("<Configurateur><Jeton>T</Jeton></Configurateur>"), QString());
+    QVERIFY_THROWS_EXCEPTION(Erreur, Devis::documentDevis(LectureXml("<Autre/>"), elements));
+    QVERIFY_THROWS_EXCEPTION(Erreur, Devis::lireProject(LectureXml("pas du xml <")));
+    QVERIFY_THROWS_EXCEPTION(Erreur, Devis::lireProject(LectureXml("<Autre/>")));
+    QCOMPARE(Devis::lireProject(LectureXml(reponse)), QStringLiteral("4711"));
+    QCOMPARE(Devis::lireProject(LectureXml("<Configurateur><Jeton>T</Jeton></Configurateur>")), QString());
 }
 
 void TestConversion::cheminEtNomDImage()
@@ -209,6 +216,20 @@ void TestConversion::cheminEtNomDImage()
         QVERIFY2(!Devis::estNomDeFichierSimple(refuse), qPrintable(refuse));
     QVERIFY(Devis::estNomDeFichierSimple(QStringLiteral("4711")));
     QVERIFY(Devis::estNomDeFichierSimple(QStringLiteral("devis 12.v2")));
+}
+
+// Without a path, the picture is decoded (an invalid one refused) but nothing is written.
+void TestConversion::sansCheminSansImage()
+{
+    QTemporaryDir vide;
+    QVERIFY(QDir::setCurrent(vide.path()));
+    const QByteArray record = R"({"id":4711,"printImage":{"value":")" + png(4, 4).toLatin1() + R"("}})";
+    const Devis::Conversion conversion = Devis::convertirEnregistrement(record, QString());
+    QVERIFY(!conversion.image);
+    QCOMPARE(conversion.elements.Image, QString());
+    QVERIFY(QDir(vide.path()).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(
+        Erreur, Devis::convertirEnregistrement(R"({"id":1,"printImage":{"value":"QU*D"}})", QString()));
 }
 
 QTEST_GUILESS_MAIN(TestConversion)

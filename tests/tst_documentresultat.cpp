@@ -94,9 +94,9 @@ void TestDocumentResultat::depuisReponseDeRecuperation()
 {
     // The start text keeps its content; its own declaration gives way to ours.
     DocumentResultat document(
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Configurateur>\n  <Jeton>T1</Jeton>\n"
-        "  <Passerelle>olka</Passerelle><Project>4711</Project><Autre a=\"1\">S\xE9jour</Autre>"
-        "</Configurateur>\n");
+        LectureXml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Configurateur>\n  <Jeton>T1</Jeton>\n"
+                   "  <Passerelle>olka</Passerelle><Project>4711</Project><Autre a=\"1\">S\xE9jour</Autre>"
+                   "</Configurateur>\n"));
     DocumentResultat::ajouter(document.racine(), "Libelle", QStringLiteral("Fenêtre"));
     DocumentResultat::ajouter(document.racine(), "Image");
     QCOMPARE(document.serialiser(),
@@ -107,9 +107,9 @@ void TestDocumentResultat::depuisReponseDeRecuperation()
 
 void TestDocumentResultat::reponseIllisible()
 {
-    QVERIFY_THROWS_EXCEPTION(Erreur, DocumentResultat("<Configurateur><Jeton>"));
+    QVERIFY_THROWS_EXCEPTION(Erreur, LectureXml("<Configurateur><Jeton>"));
     // A root of another name: nothing is added, the document is written as loaded.
-    const DocumentResultat autre("<Autre/>");
+    const DocumentResultat autre(LectureXml("<Autre/>"));
     QVERIFY(!autre.racine());
     QCOMPARE(Resultat::enveloppe("Commande", {}, {}, {}).racine().first_child().name(), "Project");
 }
@@ -177,8 +177,8 @@ void TestDocumentResultat::relectureStricte()
     QFETCH(QString, relu);
     // The start text too: a retrieval answer with a reference XML 1.0 forbids and CDATA.
     DocumentResultat document(
-        "<Configurateur><Jeton>a&#7;b</Jeton><Passerelle><![CDATA[x\r\ny]]></Passerelle>"
-        "</Configurateur>");
+        LectureXml("<Configurateur><Jeton>a&#7;b</Jeton><Passerelle><![CDATA[x\r\ny]]></Passerelle>"
+                   "</Configurateur>"));
     DocumentResultat::ajouter(document.racine(), "Libelle", texte);
     QXmlStreamReader lecteur(document.serialiser());
     QMap<QString, QString> textes;

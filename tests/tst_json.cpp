@@ -72,6 +72,11 @@ void TestJson::refus_data()
     QTest::newRow("suite apres la valeur") << QByteArray("{} x");
     QTest::newRow("utf-8 invalide") << QByteArray("\"caf\xE9\"");
     QTest::newRow("virgule finale") << QByteArray("[1,]");
+    // Lone surrogates, high or low, are no character: refused alike.
+    QTest::newRow("demi-code haut seul") << QByteArray(R"("a\ud800b")");
+    QTest::newRow("demi-code bas seul") << QByteArray(R"("a\udc00b")");
+    QTest::newRow("demi-codes inverses") << QByteArray(R"("\udc00\ud800")");
+    QTest::newRow("demi-code bas seul dans une cle") << QByteArray(R"({"\udfff":1})");
     QTest::newRow("nul avant la suite") << QByteArray("{}\0{\"a\":1}", 10);
     // Deeper than any answer: refused, and without exhausting the stack.
     QTest::newRow("imbrication excessive") << QByteArray(65, '[') + QByteArray(65, ']');
@@ -91,6 +96,9 @@ void TestJson::enPlace()
     QVERIFY(document);
     QCOMPARE(Json::texteBrut(*document->racine().membre("v")), QStringLiteral("ab/cé"));
     QCOMPARE(Json::texteBrut(*document->racine().membre("n")), QStringLiteral("12.50"));
+    // A surrogate pair is one character.
+    QCOMPARE(Json::texteBrut(DocumentJson::analyser(R"("\ud83d\ude00")")->racine()),
+             QStringLiteral("\U0001F600"));
     // The deepest nesting allowed still reads.
     QVERIFY(DocumentJson::analyser(QByteArray(64, '[') + QByteArray(64, ']')));
 }

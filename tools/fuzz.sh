@@ -14,7 +14,7 @@ if [ "$duree" = long ]; then
   limite=(-runs=10000000 -max_total_time=1200)
 fi
 cibles=("$@")
-((${#cibles[@]})) || cibles=(configuration passerelle enregistrement image verification commande resultat inflation)
+((${#cibles[@]})) || cibles=(configuration passerelle enregistrement image base64 png jpeg verification commande resultat inflation)
 
 if ! command -v clang++ >/dev/null || [ ! -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
   echo "fuzz: SKIPPED — clang with libFuzzer is not installed (bash tools/setup.sh installs it)"

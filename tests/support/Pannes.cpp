@@ -69,13 +69,12 @@ void verifierRienEcrit(Etape etape, const QString& message, const QString& resul
     QCOMPARE(lireFichier(image), AncienneImage);
     // The result file is tried before any request: an order the host is never told
     // of would be placed twice.
-    if (etape != Etape::Chiffrage) {
-        QVERIFY2(message.endsWith(etape == Etape::Commande
-                                      ? QStringLiteral("La commande n’a pas été envoyée.")
-                                      : QStringLiteral("La vérification n’a pas été demandée.")),
-                 qPrintable(message));
-        QCOMPARE(sandbox.journal().size(), 0);
-    }
+    const QString suite = etape == Etape::Commande ? QStringLiteral("La commande n’a pas été envoyée.")
+                          : etape == Etape::Verification
+                              ? QStringLiteral("La vérification n’a pas été demandée.")
+                              : QStringLiteral("Le devis n’a pas été récupéré.");
+    QVERIFY2(message.endsWith(suite), qPrintable(message));
+    QCOMPARE(sandbox.journal().size(), 0);
 }
 
 } // namespace Pannes
