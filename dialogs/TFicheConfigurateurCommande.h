@@ -1,7 +1,7 @@
 #pragma once
 
-#include "order/EnvoyerCommande.h"
 #include "forms/FicheEtapeAutomatique.h"
+#include "order/EnvoyerCommande.h"
 
 #include <memory>
 

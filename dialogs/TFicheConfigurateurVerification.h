@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms/FicheEtapeAutomatique.h"
 #include "check/VerifierDevis.h"
+#include "forms/FicheEtapeAutomatique.h"
 
 #include <memory>
 

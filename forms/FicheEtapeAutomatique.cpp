@@ -1,7 +1,7 @@
 #include "forms/FicheEtapeAutomatique.h"
 
-#include "service/ClientHttp.h"
 #include "base/ConstantesConstruction.h"
+#include "service/ClientHttp.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -41,8 +41,8 @@ inline ReponseHttp reponse200(const uint8_t* donnees, size_t taille)
 }
 
 // A property the target checks: a failure is a finding, reported like a crash.
-#define EXIGER(condition)                                                                                        \
-    do {                                                                                                         \
-        if (!(condition))                                                                                        \
-            std::abort();                                                                                        \
+#define EXIGER(condition)                                                                                    \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
+            std::abort();                                                                                    \
     } while (false)

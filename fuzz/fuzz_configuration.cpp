@@ -8,9 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     initialiserFuzz();
     try {
         const Configuration config = lireConfiguration(octets(donnees, taille));
-        for (const QString* valeur : {&config.Version, &config.Marque, &config.Mode, &config.Identifiant,
-                                      &config.MotDePasse, &config.DevisId, &config.RecordId,
-                                      &config.NumeroCommande, &config.ReferenceCommande})
+        for (const QString* valeur :
+             {&config.Version, &config.Marque, &config.Mode, &config.Identifiant, &config.MotDePasse,
+              &config.DevisId, &config.RecordId, &config.NumeroCommande, &config.ReferenceCommande})
             EXIGER(valeur->size() <= Limites::LongueurMaxValeur);
     } catch (const Erreur&) {
     }

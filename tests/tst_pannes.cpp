@@ -269,7 +269,6 @@ void TestPannes::reponsesCompressees()
     QCOMPARE(lireFichier(m_image), AncienneImage);
 }
 
-
 // The rows that need root (a small file system of their own) are in tst_pannes_racine.
 void TestPannes::fichiers_data()
 {

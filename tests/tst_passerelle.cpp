@@ -1,6 +1,6 @@
-#include "service/ClientHttp.h"
 #include "base/Erreur.h"
 #include "quote/Passerelle.h"
+#include "service/ClientHttp.h"
 #include "support/Sandbox.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "quote/Image.h"
 #include "dialogs/TFicheConfigurateurRecupDevis.h"
+#include "quote/Image.h"
 #include "support/Fichiers.h"
 #include "support/Plateformes.h"
 #include "support/RepondeurMessages.h"

@@ -1,6 +1,6 @@
-#include "service/ClientHttp.h"
 #include "base/Erreur.h"
 #include "check/VerifierDevis.h"
+#include "service/ClientHttp.h"
 #include "support/Fichiers.h"
 #include "support/Plateformes.h"
 #include "support/Sandbox.h"
