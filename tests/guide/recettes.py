@@ -307,7 +307,8 @@ def executer_recette(recette, dossier):
             raise Echec(f"result document\n  {issue.document!r}\nexpected\n  {attendu!r}")
     for ligne in recette.get("element", []):
         nom, _, valeur = ligne.partition("=")
-        valeur = valeur.replace("<DOSSIER>", os.path.dirname(CONVERTIR(resultat)))
+        donne = CONVERTIR(resultat)
+        valeur = valeur.replace("<DOSSIER>", donne[:max(donne.rfind("/"), donne.rfind("\\")) + 1])
         valeur = valeur.replace("\\n", "\n")
         if issue.elements.get(nom) != valeur:
             raise Echec(f"element {nom}: {issue.elements.get(nom)!r}, expected {valeur!r}")
