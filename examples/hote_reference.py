@@ -62,6 +62,7 @@ class Issue:
     elements: dict = dataclasses.field(default_factory=dict)
     document: bytes = b""
     erreurs: str = ""  # the program's error output (the "no display" reason)
+    image: str = ""  # the quote's picture, as this host names it
 
     def __str__(self):
         valeurs = f" Code={self.code!r} Libelle={self.libelle!r}" if self.code or self.libelle else ""
@@ -138,6 +139,10 @@ class Execution:
         _, erreurs = self.processus.communicate(timeout=delai)
         issue = interpreter(etape, lire_document(self.resultat))
         issue.erreurs = erreurs.decode("utf-8", "replace")
+        # Image repeats the folder as the program was given it: the host names the
+        # picture from its own path instead.
+        if issue.elements.get("Image"):
+            issue.image = os.path.join(os.path.dirname(self.resultat), issue.elements["Project"] + ".bmp")
         return issue
 
     def arreter(self):
@@ -236,6 +241,8 @@ def main():
     print(issue)
     for nom, valeur in issue.elements.items():
         print(f"  {nom}: {valeur!r}")
+    if issue.image:
+        print(f"  picture: {issue.image}")
     if issue.erreurs:
         print(f"  error output: {issue.erreurs.strip()}")
     return 0

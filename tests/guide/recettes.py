@@ -312,6 +312,8 @@ def executer_recette(recette, dossier):
         valeur = valeur.replace("\\n", "\n")
         if issue.elements.get(nom) != valeur:
             raise Echec(f"element {nom}: {issue.elements.get(nom)!r}, expected {valeur!r}")
+    if issue.image and not (os.path.exists(issue.image) and open(issue.image, "rb").read(2) == b"BM"):
+        raise Echec(f"no bitmap at {issue.image}")
     if "requetes" in recette:
         faites = requetes_faites()
         attendues = [] if recette["requetes"] == "aucune" else [r.strip() for r in recette["requetes"].split(",")]
