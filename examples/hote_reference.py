@@ -186,7 +186,7 @@ def interpreter(etape, document):
             # A failure after the request left may hide a placed order.
             return Issue("incertaine", "no result: the order may have been placed; check on the platform "
                          "(the user was shown what happened) before ordering again")
-        return Issue("aucun-resultat", "nothing to take: the step failed or the user cancelled (the user was told)")
+        return Issue("aucun-resultat", "nothing to take: the step failed or the user cancelled")
     if not document.startswith(ENTETE) or not document.endswith(b"</Configurateur>\r\n\r\n"):
         raise ValueError("not a result document of configurateur-quelt")
     racine = ET.fromstring(document)

@@ -320,7 +320,7 @@ def executer_recette(recette, dossier):
         if faites != attendues:
             raise Echec(f"requests made {faites}, expected {attendues}")
     if refus is not None:
-        return f"refused by the reference host ({refus}); the program: " + ("no file" if not present else "a file")
+        return f"the reference host refuses it ({refus}); the program, run anyway: {issue}"
     return str(issue)
 
 
