@@ -4,6 +4,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 #include <zlib.h>
 
 namespace {
@@ -54,8 +55,8 @@ QString ServeurBrut::url() const
 void ServeurBrut::accepter()
 {
     while (QTcpSocket* socket = m_serveur->nextPendingConnection()) {
-        auto* tampon = new QByteArray;
-        connect(socket, &QObject::destroyed, this, [tampon] { delete tampon; });
+        // Freed with the connection, whichever of the socket and the server goes first.
+        const auto tampon = std::make_shared<QByteArray>();
         const auto lire = [this, socket, tampon] {
             tampon->append(socket->readAll());
             if (qobject_cast<QSslSocket*>(socket))
