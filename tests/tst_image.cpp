@@ -130,12 +130,7 @@ void TestImage::memesPixelsQueQt_data()
 void TestImage::memesPixelsQueQt()
 {
     QFETCH(QByteArray, donnees);
-    const QString chemin = m_dossier.filePath(QStringLiteral("pixels.bmp"));
-    QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
-    const QImage ecrite(chemin);
-    const QImage attendue = surBlanc(donnees);
-    QCOMPARE(ecrite.size(), attendue.size());
-    QCOMPARE(ecrite.convertToFormat(QImage::Format_RGB32), attendue);
+    verifierCommeQt(donnees, m_dossier.filePath(QStringLiteral("pixels.bmp")));
 }
 
 QTEST_GUILESS_MAIN(TestImage)

@@ -85,12 +85,7 @@ void TestJpeg::memesPixelsQueQt()
 {
     QFETCH(QByteArray, donnees);
     QVERIFY(Jpeg::estJpeg(donnees));
-    const QString chemin = m_dossier.filePath(QStringLiteral("pixels.bmp"));
-    QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
-    const QImage ecrite(chemin);
-    const QImage attendue = surBlanc(donnees);
-    QCOMPARE(ecrite.size(), attendue.size());
-    QCOMPARE(ecrite.convertToFormat(QImage::Format_RGB32), attendue);
+    verifierCommeQt(donnees, m_dossier.filePath(QStringLiteral("pixels.bmp")));
 }
 
 void TestJpeg::refus_data()

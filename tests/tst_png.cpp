@@ -203,12 +203,7 @@ void TestPng::memesPixelsQueQt()
 {
     QFETCH(QByteArray, donnees);
     QVERIFY(Png::estPng(donnees));
-    const QString chemin = m_dossier.filePath(QStringLiteral("pixels.bmp"));
-    QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
-    const QImage ecrite(chemin);
-    const QImage attendue = surBlanc(donnees);
-    QCOMPARE(ecrite.size(), attendue.size());
-    QCOMPARE(ecrite.convertToFormat(QImage::Format_RGB32), attendue);
+    verifierCommeQt(donnees, m_dossier.filePath(QStringLiteral("pixels.bmp")));
 }
 
 void TestPng::refus_data()

@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTest>
 
 // Pictures for the picture tests, made with Qt's writers, and the shipped path from
 // Base64 to a bitmap file.
@@ -67,6 +68,16 @@ inline bool enregistrer(const QString& chemin, const QString& base64)
         return false;
     image->valider();
     return true;
+}
+
+// The picture through the shipped path comes out as Qt draws it onto white.
+inline void verifierCommeQt(const QByteArray& donnees, const QString& chemin)
+{
+    QVERIFY(enregistrer(chemin, QString::fromLatin1(donnees.toBase64())));
+    const QImage ecrite(chemin);
+    const QImage attendue = surBlanc(donnees);
+    QCOMPARE(ecrite.size(), attendue.size());
+    QCOMPARE(ecrite.convertToFormat(QImage::Format_RGB32), attendue);
 }
 
 } // namespace Images
