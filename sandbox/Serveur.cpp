@@ -108,10 +108,12 @@ Serveur::Serveur(Options options, const Scenario& scenario)
     ajouterRoutesPasserelle(m_routes, m_etat, m_options);
     ajouterRoutesControle(m_controle, m_etat, m_surcharges, m_options);
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     if (!m_options.certificatTls.empty())
         m_serveur =
             std::make_unique<httplib::SSLServer>(m_options.certificatTls.c_str(), m_options.cleTls.c_str());
     else
+#endif
         m_serveur = std::make_unique<httplib::Server>();
     m_serveur->new_task_queue = [] { return new httplib::ThreadPool(ThreadsServeur); };
     // An answer goes out as headers then body: without this, Nagle holds the body

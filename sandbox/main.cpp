@@ -92,6 +92,10 @@ int main(int argc, char** argv)
     options.certificatTls = texte(parseur.value(certificat));
     options.cleTls = texte(parseur.value(cleTls));
     const bool tls = parseur.isSet(certificat);
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+    if (tls)
+        return echouer("this build serves plain http only (no --tls-cert)");
+#endif
 
     Sandbox::Scenario script;
     if (parseur.isSet(scenario)) {

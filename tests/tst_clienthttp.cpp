@@ -1,6 +1,6 @@
-#include "service/ClientHttp.h"
 #include "base/ConstantesConstruction.h"
 #include "base/Erreur.h"
+#include "service/ClientHttp.h"
 #include "service/Plateforme.h"
 #include "support/Sandbox.h"
 
@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 // The platform request set-up and the HTTP client, as the sandbox receives them.
 class TestClientHttp : public QObject
@@ -241,34 +242,36 @@ void TestClientHttp::connexionRefusee()
 
 void TestClientHttp::tls()
 {
-    if (Sandbox::externe())
-        QSKIP("needs a sandbox of its own with a certificate made here");
+    // Under Wine the test can run neither openssl nor an https sandbox (the Windows
+    // sandbox serves plain http): the script running the Windows tests starts one
+    // with a certificate it made and gives "ADDRESS|CERTIFICATE".
+    const QStringList donnee = qEnvironmentVariable("QUELT_SANDBOX_TLS").split(QLatin1Char('|'));
     QTemporaryDir dossier;
-    const QString certificat = dossier.filePath(QStringLiteral("cert.pem"));
-    const QString cle = dossier.filePath(QStringLiteral("cle.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), cle, QStringLiteral("-out"), certificat});
-    QVERIFY(openssl.waitForFinished(30000));
-    QCOMPARE(openssl.exitCode(), 0);
-    // The https platform redirects the record to plain http.
-    const QString scenario = dossier.filePath(QStringLiteral("scenario.json"));
-    QFile fichier(scenario);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(
-        R"({"overrides":[{"method":"GET","path":"/api/v2.0/quotation-records/1","action":"redirect","status":302,)"
-        R"("location":")" +
-        m_sandbox.url().toLatin1() + R"(/api/v2.0/quotation-records/4711"}]})");
-    fichier.close();
-    Sandbox securise({QStringLiteral("--tls-cert"), certificat, QStringLiteral("--tls-key"), cle,
-                      QStringLiteral("--scenario"), scenario});
-    QVERIFY(securise.url().startsWith(QLatin1String("https://127.0.0.1:")));
+    QString certificat = dossier.filePath(QStringLiteral("cert.pem"));
+    std::optional<Sandbox> securise;
+    if (donnee.size() == 2) {
+        certificat = donnee.at(1);
+        securise.emplace(QUrl(donnee.at(0)));
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the script running the tests gives the https sandbox (QUELT_SANDBOX_TLS)");
+#endif
+        const QString cle = dossier.filePath(QStringLiteral("cle.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                       QStringLiteral("-keyout"), cle, QStringLiteral("-out"), certificat});
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        securise.emplace(
+            QStringList{QStringLiteral("--tls-cert"), certificat, QStringLiteral("--tls-key"), cle});
+    }
+    QVERIFY(securise->url().startsWith(QLatin1String("https://127.0.0.1:")));
     AccesPlateforme https = acces();
-    https.AdresseApiPlateforme = securise.url();
+    https.AdresseApiPlateforme = securise->url();
 
     // Certificates are verified: one nobody vouches for is refused.
     ClientHttp client;
@@ -283,6 +286,15 @@ void TestClientHttp::tls()
     confiance.addCaCertificates(QSslCertificate::fromPath(certificat));
     QSslConfiguration::setDefaultConfiguration(confiance);
     const auto restaurer = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(avant); });
+    // The https platform redirects a record to plain http (its control endpoints are
+    // https too, reached now that its certificate is trusted).
+    securise->reinitialiser();
+    securise->surcharger(
+        {{"method", "GET"},
+         {"path", "/api/v2.0/quotation-records/1"},
+         {"action", "redirect"},
+         {"status", 302},
+         {"location", m_sandbox.url() + QStringLiteral("/api/v2.0/quotation-records/4711")}});
 
     ClientHttp confiant;
     QCOMPARE(confiant

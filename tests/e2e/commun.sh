@@ -5,7 +5,9 @@ set -u
 PROGRAMME=${PROGRAMME:?}
 SANDBOX=${SANDBOX:?}
 PORT=${PORT:?}
-URL="http://127.0.0.1:$PORT"
+# An https sandbox (Windows TLS runs) sets URL and the CA curl must trust.
+URL=${URL:-http://127.0.0.1:$PORT}
+CURL_CA=${CURL_CA:-}
 TITRE_MESSAGES='^configurateur-quelt$'
 reussis=0
 echecs=0
@@ -52,7 +54,7 @@ demarrer_sandbox() { # extra arguments for the sandbox
   SANDBOX_PID=$!
   local i
   for i in $(seq 100); do
-    grep -q "^http://" "$TRAVAIL/sandbox.out" 2>/dev/null && return 0
+    grep -q "^https\?://" "$TRAVAIL/sandbox.out" 2>/dev/null && return 0
     sleep 0.1
   done
   echo "sandbox did not start"; cat "$TRAVAIL/sandbox.err"
@@ -60,7 +62,8 @@ demarrer_sandbox() { # extra arguments for the sandbox
 }
 
 controle() { # method path [body]
-  curl -s --max-time 5 -X "$1" "$URL$2" ${3:+--data-binary "$3"} -H 'Content-Type: application/json'
+  curl -s --max-time 5 ${CURL_CA:+--cacert "$CURL_CA"} -X "$1" "$URL$2" ${3:+--data-binary "$3"} \
+    -H 'Content-Type: application/json'
 }
 
 # Waits for a window whose title matches the pattern; prints its id.
