@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer's life under Wine, in a Wine prefix of its own made afresh:
 # silent install, the installed program through the order flow, a newer version
-# installed over it (one copy left, the new file version), silent uninstall (nothing
-# of ours left under Program Files, no Add/Remove Programs entry).
+# installed over it (one copy left, the new file version), the older one refused over
+# it, silent uninstall (nothing of ours left under Program Files, no Add/Remove
+# Programs entry).
 # Usage: installeur.sh CACHE PACKAGE_FOLDER MSI VERSION
 #   MSI is PACKAGE_FOLDER's installer of VERSION (three numbers); the next version's
 #   installer is made here from a copy whose executable says it is the next version.
@@ -59,6 +60,8 @@ verifier "installer: no shortcut in the package" test -z "$(msiinfo export "$msi
 verifier "installer: per-machine (ALLUSERS=1)" grep -q $'^ALLUSERS\t1' <(msiinfo export "$msi" Property | tr -d '\r')
 
 # --- Install --------------------------------------------------------------------------
+touch "$travail/avant"
+sleep 1
 wine msiexec /i "$(winepath -w "$msi")" /qn >/dev/null 2>&1
 code=$?
 wineserver -w
@@ -68,7 +71,7 @@ verifier "install: every file under Program Files\\Configurateur QUELT, as packa
 verifier "install: Add/Remove Programs lists Configurateur QUELT" test "$(entree "$premier" DisplayName)" = "Configurateur QUELT"
 verifier "install: … version $version" test "$(entree "$premier" DisplayVersion)" = "$version"
 verifier "install: … publisher Calvenor" test "$(entree "$premier" Publisher)" = "Calvenor"
-liens=$(find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/ProgramData" -iname '*quelt*' 2>/dev/null)
+liens=$(find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/ProgramData" -iname '*.lnk' -newer "$travail/avant" 2>/dev/null)
 verifier "install: no shortcut on a desktop or in a Start menu" test -z "$liens"
 
 # The installed program, as the host starts it, through the order flow.
@@ -94,6 +97,13 @@ verifier "upgrade: it is the new version's file ($suivante.0)" test "$(version_f
 verifier "upgrade: the rest as packaged" meme_contenu "$travail/suivant"
 verifier "upgrade: the old version left Add/Remove Programs" test -z "$(entree "$premier" DisplayName)"
 verifier "upgrade: the new one is listed, version $suivante" test "$(entree "$second" DisplayVersion)" = "$suivante"
+# An older package over a newer one is refused and changes nothing.
+wine msiexec /i "$(winepath -w "$msi")" /qn >/dev/null 2>&1
+code=$?
+wineserver -w
+verifier "downgrade: refused (exit $code)" test "$code" != 0
+verifier "downgrade: the new version stays" test "$(version_fichier "$programme")" = "$suivante.0"
+verifier "downgrade: the old version is not listed again" test -z "$(entree "$premier" DisplayName)"
 
 # --- Uninstall ------------------------------------------------------------------------------
 wine msiexec /x "$(winepath -w "$travail/suivant.msi")" /qn >/dev/null 2>&1

@@ -21,7 +21,7 @@ verifier() { # description, then a command that must succeed
     echo "FAIL - $description"
   fi
 }
-cd "$travail"
+cd "$travail" || exit 1
 autorite() { # name: a self-signed authority name.crt, name.key
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$1" -keyout "$1.key" -out "$1.crt" \
     -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
@@ -38,7 +38,7 @@ openssl pkey -in signature.key -aes256 -passout pass:'m0t de passe' -out signatu
 
 cp "$1" programme.exe && cp "$2" installeur.msi
 cp "$1" nu.exe
-sortie=$(QUELT_SIGNATURE_CERTIFICAT= QUELT_SIGNATURE_CLE= bash "$racine/tools/windows/signer.sh" nu.exe)
+sortie=$(QUELT_SIGNATURE_CERTIFICAT="" QUELT_SIGNATURE_CLE="" bash "$racine/tools/windows/signer.sh" nu.exe)
 verifier "no certificate: the script says unsigned and goes on" grep -q unsigned <<<"$sortie"
 verifier "no certificate: the file is left as it was" cmp -s "$1" nu.exe
 verifier "no certificate: no signature" test "$(osslsigncode verify -CAfile "Autorite jetable.crt" -in nu.exe >/dev/null 2>&1; echo $?)" != 0
