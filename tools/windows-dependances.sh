@@ -16,7 +16,8 @@ mkdir -p "$cache"
 
 paquets=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix ninja-build cmake nasm
          dpkg-dev qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool zip wine wine64 rapidjson-dev
-         libsimpleini-dev libcpp-httplib-dev wixl msitools osslsigncode python3-pefile openssl xclip)
+         libsimpleini-dev libcpp-httplib-dev wixl msitools osslsigncode python3-pefile
+         python3-cryptography openssl xclip)
 manquants=()
 for p in "${paquets[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
