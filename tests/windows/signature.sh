@@ -6,6 +6,8 @@
 # Usage: signature.sh EXE MSI
 set -u
 racine=$(cd "$(dirname "$0")/../.." && pwd)
+exe=$(realpath "$1")
+msi=$(realpath "$2")
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
 reussis=0
@@ -36,11 +38,11 @@ cat signature.crt "Autorite jetable.crt" >chaine.pem
 # The key under a password, as a signer's usually is.
 openssl pkey -in signature.key -aes256 -passout pass:'m0t de passe' -out signature-chiffree.key
 
-cp "$1" programme.exe && cp "$2" installeur.msi
-cp "$1" nu.exe
+cp "$exe" programme.exe && cp "$msi" installeur.msi
+cp "$exe" nu.exe
 sortie=$(QUELT_SIGNATURE_CERTIFICAT="" QUELT_SIGNATURE_CLE="" bash "$racine/tools/windows/signer.sh" nu.exe)
 verifier "no certificate: the script says unsigned and goes on" grep -q unsigned <<<"$sortie"
-verifier "no certificate: the file is left as it was" cmp -s "$1" nu.exe
+verifier "no certificate: the file is left as it was" cmp -s "$exe" nu.exe
 verifier "no certificate: no signature" test "$(osslsigncode verify -CAfile "Autorite jetable.crt" -in nu.exe >/dev/null 2>&1; echo $?)" != 0
 
 QUELT_SIGNATURE_CERTIFICAT=chaine.pem QUELT_SIGNATURE_CLE=signature-chiffree.key \
