@@ -61,7 +61,7 @@ refus() { # description, certificate stem
     xdotool windowfocus --sync "$fenetre" 2>/dev/null || xdotool windowfocus "$fenetre"
     sleep 0.3
     xdotool key ctrl+c
-    for _ in $(seq 30); do
+    for _ in $(seq 50); do
       texte=$(xclip -o -selection clipboard 2>/dev/null)
       [ -n "$texte" ] && break
       sleep 0.1
@@ -69,7 +69,7 @@ refus() { # description, certificate stem
     presser_entree "$fenetre"
   fi
   verifier "$1: the message says \"$MESSAGE\"" grep -qF "$MESSAGE" <<<"$texte"
-  [ -n "$texte" ] || echo "     (clipboard empty)"
+  [ -n "$texte" ] || echo "     (clipboard empty; offers: $(xclip -o -selection clipboard -t TARGETS 2>&1 | tr '\n' ' '))"
   dialogue=$(attendre_fenetre "Calvenor - Configurateur olka - Commande" 10)
   [ -n "$dialogue" ] && python3 "$racine/tests/e2e/fermer_fenetre.py" "$dialogue"
   attendre_fin "$pid" 30
@@ -85,9 +85,11 @@ wine reg import "$(w "$certificats/ca.reg")" >/dev/null 2>&1
 wineserver -w
 empreinte=$(sed -n 's/.*\\Certificates\\\([0-9A-F]*\)\]\r\?$/\1/p' "$certificats/ca.reg")
 verifier "the authority is in the prefix's trusted roots" \
-  wine reg query "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$empreinte" /v Blob
+  wine reg query "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$empreinte" /v Blob \
+  &>/dev/null
 
-SANDBOX_ARGS="--tls-cert $certificats/bon.crt --tls-key $certificats/bon.key" bash "$racine/tests/windows/flux.sh"
+PROGRAMME=$exe SANDBOX_ARGS="--tls-cert $certificats/bon.crt --tls-key $certificats/bon.key" \
+  bash "$racine/tests/windows/flux.sh"
 verifier "https: the three flows as over http" test $? = 0
 
 refus "certificate for another name" autre-nom
