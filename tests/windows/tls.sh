@@ -84,9 +84,10 @@ refus "not yet trusted (authority not in the prefix)" bon
 wine reg import "$(w "$certificats/ca.reg")" >/dev/null 2>&1
 wineserver -w
 empreinte=$(sed -n 's/.*\\Certificates\\\([0-9A-F]*\)\]\r\?$/\1/p' "$certificats/ca.reg")
-verifier "the authority is in the prefix's trusted roots" \
-  wine reg query "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$empreinte" /v Blob \
-  &>/dev/null
+dans_le_magasin() {
+  wine reg query "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$empreinte" /v Blob >/dev/null 2>&1
+}
+verifier "the authority is in the prefix's trusted roots" dans_le_magasin
 
 PROGRAMME=$exe SANDBOX_ARGS="--tls-cert $certificats/bon.crt --tls-key $certificats/bon.key" \
   bash "$racine/tests/windows/flux.sh"
