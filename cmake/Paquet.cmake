@@ -1,8 +1,8 @@
 # Debian packages (cpack -G DEB in the build folder): the program, and the sandbox
 # as a package of its own. Dependencies are computed from the binaries.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_VENDOR "Calvenor")
-set(CPACK_PACKAGE_CONTACT "Calvenor <support@calvenor.example>")
+set(CPACK_PACKAGE_VENDOR "${QUELT_SOCIETE}")
+set(CPACK_PACKAGE_CONTACT "${QUELT_SOCIETE} <support@calvenor.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL programme sandbox)

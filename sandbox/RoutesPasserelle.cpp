@@ -79,10 +79,11 @@ std::optional<int> entier(const Parametres& p, const std::string& cle)
 
 std::string origine(const Requete& req, const Options& options)
 {
+    const std::string schema = options.certificatTls.empty() ? "http://" : "https://";
     const std::string hote = req.entete("Host");
     if (!hote.empty())
-        return "http://" + hote;
-    return "http://" + options.hote + ":" + std::to_string(req.portLocal);
+        return schema + hote;
+    return schema + options.hote + ":" + std::to_string(req.portLocal);
 }
 
 void ouvrirSession(const Requete& req, Reponse& res, Etat& etat, const Options& options)

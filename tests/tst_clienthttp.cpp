@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 // The platform request set-up and the HTTP client, as the sandbox receives them.
 class TestClientHttp : public QObject
@@ -86,7 +87,10 @@ void TestClientHttp::initTestCase()
     QVERIFY2(m_sandbox.demarre(), "the sandbox did not start");
     QString certificat;
     QString cle;
-    if (!Sandbox::externe() && creerCertificat(m_dossier, certificat, cle)) {
+#ifdef Q_OS_WIN
+    return; // openssl cannot run under Wine: the HTTP/2 rows skip
+#endif
+    if (creerCertificat(m_dossier, certificat, cle)) {
         QFile fichierCle(cle);
         QVERIFY(fichierCle.open(QIODevice::ReadOnly));
         m_tls = QSslConfiguration::defaultConfiguration();
@@ -284,26 +288,28 @@ void TestClientHttp::connexionRefusee()
 
 void TestClientHttp::tls()
 {
-    if (Sandbox::externe())
-        QSKIP("needs a sandbox of its own with a certificate made here");
+    // Under Wine the test can run neither openssl nor an https sandbox (the Windows
+    // sandbox serves plain http): the script running the Windows tests starts one
+    // with a certificate it made and gives "ADDRESS|CERTIFICATE".
+    const QStringList donnee = qEnvironmentVariable("QUELT_SANDBOX_TLS").split(QLatin1Char('|'));
     QTemporaryDir dossier;
     QString certificat;
-    QString cle;
-    QVERIFY(creerCertificat(dossier, certificat, cle));
-    // The https platform redirects the record to plain http.
-    const QString scenario = dossier.filePath(QStringLiteral("scenario.json"));
-    QFile fichier(scenario);
-    QVERIFY(fichier.open(QIODevice::WriteOnly));
-    fichier.write(
-        R"({"overrides":[{"method":"GET","path":"/api/v2.0/quotation-records/1","action":"redirect","status":302,)"
-        R"("location":")" +
-        m_sandbox.url().toLatin1() + R"(/api/v2.0/quotation-records/4711"}]})");
-    fichier.close();
-    Sandbox securise({QStringLiteral("--tls-cert"), certificat, QStringLiteral("--tls-key"), cle,
-                      QStringLiteral("--scenario"), scenario});
-    QVERIFY(securise.url().startsWith(QLatin1String("https://127.0.0.1:")));
+    std::optional<Sandbox> securise;
+    if (donnee.size() == 2) {
+        certificat = donnee.at(1);
+        securise.emplace(QUrl(donnee.at(0)));
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the script running the tests gives the https sandbox (QUELT_SANDBOX_TLS)");
+#endif
+        QString cle;
+        QVERIFY(creerCertificat(dossier, certificat, cle));
+        securise.emplace(
+            QStringList{QStringLiteral("--tls-cert"), certificat, QStringLiteral("--tls-key"), cle});
+    }
+    QVERIFY(securise->url().startsWith(QLatin1String("https://127.0.0.1:")));
     AccesPlateforme https = acces();
-    https.AdresseApiPlateforme = securise.url();
+    https.AdresseApiPlateforme = securise->url();
 
     // Certificates are verified: one nobody vouches for is refused.
     ClientHttp client;
@@ -318,6 +324,15 @@ void TestClientHttp::tls()
     confiance.addCaCertificates(QSslCertificate::fromPath(certificat));
     QSslConfiguration::setDefaultConfiguration(confiance);
     const auto restaurer = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(avant); });
+    // The https platform redirects a record to plain http (its control endpoints are
+    // https too, reached now that its certificate is trusted).
+    securise->reinitialiser();
+    securise->surcharger(
+        {{"method", "GET"},
+         {"path", "/api/v2.0/quotation-records/1"},
+         {"action", "redirect"},
+         {"status", 302},
+         {"location", m_sandbox.url() + QStringLiteral("/api/v2.0/quotation-records/4711")}});
 
     ClientHttp confiant;
     QCOMPARE(confiant

@@ -6,7 +6,8 @@
 # Usage: tools/captures.sh [PROGRAM [SANDBOX [FOLDER]]]
 #   defaults: build/bin/configurateur-quelt, build/bin/quelt-sandbox, docs/screenshots
 # The sandbox listens on the port compiled into the program: PORT_SANDBOX in the
-# CMakeCache.txt of the program's build.
+# CMakeCache.txt of the program's build, or PORT. CAPTURES_PAGES=0 leaves out the
+# pricing pages (tools/captures-windows.sh: the program's windows only).
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 programme=$(realpath "${1:-$racine/build/bin/configurateur-quelt}")
@@ -18,10 +19,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 cache=$(dirname "$(dirname "$programme")")/CMakeCache.txt
-port=$(sed -n 's/^PORT_SANDBOX:STRING=//p' "$cache" 2>/dev/null)
+port=${PORT:-$(sed -n 's/^PORT_SANDBOX:STRING=//p' "$cache" 2>/dev/null)}
+pages=${CAPTURES_PAGES:-1}
 [ -n "$port" ] || { echo "captures: no PORT_SANDBOX in $cache" >&2; exit 1; }
 url="http://127.0.0.1:$port"
-for outil in xdotool import convert chromium; do
+for outil in xdotool import convert $( ((pages)) && echo chromium); do
   command -v "$outil" >/dev/null || { echo "captures: $outil is missing (tools/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -142,6 +144,7 @@ for _ in $(seq 150); do [ -s "$travail/ouvertes" ] && break; sleep 0.1; done
 capturer "$dialogue" chiffrage.png
 adresse=$(derniere_adresse)
 jeton=${adresse##*jeton=}
+((pages)) || page() { :; }
 page "$adresse" page-prix.png
 curl -s --max-time 10 -o "$travail/erreurs.html" --data "jeton=$jeton&produit=fenetre-pvc&largeur=12000&hauteur=1350&quantite=0&repere=Cuisine&options=oscillo" "$url/chiffrage"
 page "file://$travail/erreurs.html" page-prix-erreurs.png

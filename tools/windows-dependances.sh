@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Qt 6 (qtbase) and the libraries the program uses (pugixml, zlib, libpng,
 # libjpeg-turbo) for 64-bit Windows once, from Debian's own source packages, into a
-# cache folder outside the repository; reused when present.
+# cache folder outside the repository; reused when present. The sandbox's cpp-httplib
+# comes from its source package too (Debian's binary package is a compiled split).
 # Prints the cache folder. Needs root for the packages it installs.
 #   QUELT_WINDOWS_CACHE  the cache folder (default ~/.cache/configurateur-quelt/windows)
 set -euo pipefail
@@ -15,14 +16,16 @@ mkdir -p "$cache"
 
 paquets=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix ninja-build cmake nasm
          dpkg-dev qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool zip wine wine64 rapidjson-dev
-         libsimpleini-dev)
+         libsimpleini-dev libcpp-httplib-dev wixl msitools osslsigncode python3-pefile
+         python3-cryptography openssl xclip)
 manquants=()
 for p in "${paquets[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
 done
 sources_deb=/etc/apt/sources.list.d/quelt-deb-src.sources
 besoin_sources=0
-{ [ -x "$qt/bin/qt-cmake" ] && [ -f "$bibliotheques/lib/libjpeg.a" ]; } || besoin_sources=1
+{ [ -x "$qt/bin/qt-cmake" ] && [ -f "$bibliotheques/lib/libjpeg.a" ] && [ -f "$bibliotheques/include/httplib.h" ]; } \
+  || besoin_sources=1
 if ((besoin_sources)) && ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   cat >"$sources_deb" <<'SRC'
 Types: deb-src
@@ -116,6 +119,17 @@ construire zlib lib/libzlibstatic.a cible=zlibstatic
 construire libpng1.6 lib/libpng16.a -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_LIBRARY="$bibliotheques/lib/libzlibstatic.a" -DZLIB_INCLUDE_DIR="$bibliotheques/include"
 construire libjpeg-turbo lib/libjpeg.a -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+# cpp-httplib, header-only: the whole httplib.h of the same version as the Linux one.
+if [ ! -f "$bibliotheques/include/httplib.h" ]; then
+  echo "windows: taking cpp-httplib's header for Windows into $bibliotheques"
+  travail=$cache/travail-cpp-httplib
+  rm -rf "$travail" && mkdir -p "$travail"
+  (cd "$travail" && apt-get source -q "cpp-httplib=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)" \
+    >"$cache/cpp-httplib-source.log" 2>&1) || { tail -n 20 "$cache/cpp-httplib-source.log"; exit 1; }
+  mkdir -p "$bibliotheques/include"
+  cp "$(find "$travail" -mindepth 2 -maxdepth 2 -name httplib.h | head -n 1)" "$bibliotheques/include/httplib.h"
+  rm -rf "$travail"
+fi
 # Header-only libraries: the Linux packages' headers serve as they are.
 mkdir -p "$bibliotheques/include"
 cp -u /usr/include/SimpleIni.h "$bibliotheques/include/"

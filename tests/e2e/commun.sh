@@ -12,7 +12,10 @@ LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib" && pwd)
 PROGRAMME=${PROGRAMME:?}
 SANDBOX=${SANDBOX:?}
 PORT=${PORT:?}
-URL="http://127.0.0.1:$PORT"
+# An https sandbox (Windows TLS runs) sets URL and the CA curl must trust.
+URL=${URL:-http://127.0.0.1:$PORT}
+CURL_CA=${CURL_CA:-}
+URL_CONTROLE=$URL
 TITRE_MESSAGES='^configurateur-quelt$'
 TRAVAIL=$(mktemp -d)
 

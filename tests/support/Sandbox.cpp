@@ -7,34 +7,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-namespace {
-
-// Under Wine a Windows test cannot start the Linux sandbox itself (nor read its
-// output): the script that runs the tests starts some beforehand and lists their
-// addresses here, each one serving one Sandbox object with default options.
-QStringList& sandboxesExternes()
-{
-    static QStringList adresses =
-        qEnvironmentVariable("QUELT_SANDBOX_URLS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return adresses;
-}
-
-} // namespace
-
-bool Sandbox::externe()
-{
-    return qEnvironmentVariableIsSet("QUELT_SANDBOX_URLS");
-}
-
 Sandbox::Sandbox(const QStringList& arguments)
 {
-    if (externe()) {
-        if (arguments.isEmpty() && !sandboxesExternes().isEmpty()) {
-            m_url = sandboxesExternes().takeFirst();
-            reinitialiser();
-        }
-        return;
-    }
     m_processus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processus.start(QStringLiteral(QUELT_SANDBOX),
                       QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
@@ -52,11 +26,19 @@ Sandbox::Sandbox(const QStringList& arguments)
         m_url = url;
 }
 
+Sandbox::Sandbox(const QUrl& existante) : m_url(existante.toString(QUrl::StripTrailingSlash)) {}
+
 Sandbox::~Sandbox()
 {
     if (m_processus.state() == QProcess::NotRunning)
         return;
+#ifdef Q_OS_WIN
+    // There terminate() only asks the process's windows to close: a console program
+    // has none.
+    m_processus.kill();
+#else
     m_processus.terminate();
+#endif
     if (!m_processus.waitForFinished(5000)) {
         m_processus.kill();
         m_processus.waitForFinished(2000);

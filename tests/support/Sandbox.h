@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // The substitute platform and gateway, started on a free loopback port for one
 // test class and driven through its control endpoints.
@@ -13,12 +14,11 @@ class Sandbox
 {
 public:
     explicit Sandbox(const QStringList& arguments = {});
+    // One started outside the test, at that address.
+    explicit Sandbox(const QUrl& existante);
     ~Sandbox();
 
     bool demarre() const { return !m_url.isEmpty(); }
-    // True when the sandboxes are started outside the test (Windows tests under
-    // Wine): one with other options than the defaults is then not available.
-    static bool externe();
     QString url() const { return m_url; }
 
     void reinitialiser();

@@ -1,69 +1,91 @@
 #!/usr/bin/env bash
-# The three flows of the Windows program under Wine, against the Linux sandbox on
-# the build's port: check and order (result documents byte for byte), and quote
-# retrieval with the quote priced by the stand-in browser (Wine hands addresses to
-# the desktop's xdg-open) and "Récupérer le devis" pressed in the real window.
+# The three flows of the Windows program under Wine, against a sandbox on the build's
+# port: check and order (result documents byte for byte), and quote retrieval with the
+# quote priced by the stand-in browser (Wine hands addresses to the desktop's
+# xdg-open) and "Récupérer le devis" pressed in the real window.
 # Paths are given as a Windows host gives them (Z:\…).
+# Environment: PROGRAMME the .exe; SANDBOX a quelt-sandbox (a Windows one, ending in
+# .exe, runs under Wine too); PORT; FLUX the flows to run (default all three);
+# SANDBOX_ARGS more options for the sandbox; URL and CURL_CA for an https sandbox.
 SANDBOX=${SANDBOX:-$(dirname "$0")/../../build/bin/quelt-sandbox}
 PORT=${PORT:-$(sed -n 's/^PORT_SANDBOX:STRING=//p' "$(dirname "$0")/../../build-windows/CMakeCache.txt")}
 EXE=${PROGRAMME:?}
 PROGRAMME=$(mktemp)
 printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$EXE" >"$PROGRAMME"
 chmod +x "$PROGRAMME"
+SANDBOX_EXE=
+if [[ $SANDBOX == *.exe ]]; then
+  SANDBOX_EXE=$SANDBOX
+  SANDBOX=$(mktemp)
+  printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$SANDBOX_EXE" >"$SANDBOX"
+  chmod +x "$SANDBOX"
+fi
 export SANDBOX PORT PROGRAMME
 . "$(dirname "$0")/../e2e/commun.sh"
-trap 'nettoyer; rm -f "$PROGRAMME"' EXIT
+trap 'nettoyer; rm -f "$PROGRAMME"; [ -n "$SANDBOX_EXE" ] && rm -f "$SANDBOX"' EXIT
 w() { winepath -w "$1"; }
+read -r -a arguments_sandbox <<<"${SANDBOX_ARGS:-}"
 
-demarrer_sandbox || exit 1
-controle PUT /_sandbox/records/812 '{"id":812,"indirectMode":false}' >/dev/null
-controle PUT /_sandbox/records/812/errorCode '"STATE_INVALID"' >/dev/null
-
+demarrer_sandbox "${arguments_sandbox[@]}" || exit 1
 mkdir -p "$TRAVAIL/dossier hôte"
-resultat="$TRAVAIL/dossier hôte/verification.xml"
-ecrire_config "$TRAVAIL/verif.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" \
-  "[RecordId]" "Valeur=812"
-lancer "$(w "$resultat")" "$(w "$TRAVAIL/verif.ini")"
-attendre_fin "$PID" 60
-verifier "windows verification: exit 0" test "$CODE" = 0
-attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>812</Project><Verification><Code>STATE_INVALID</Code><Libelle>Identifiant invalide : 812</Libelle></Verification></Configurateur>\r\n\r\n_')
-verifier "windows verification: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
 
-resultat="$TRAVAIL/dossier hôte/commande.xml"
-ecrire_config "$TRAVAIL/commande.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=commande" \
-  "[RecordId]" "Valeur=4711" "[Commande]" "Numero=2021-042" "Reference=Chantier Nord"
-lancer "$(w "$resultat")" "$(w "$TRAVAIL/commande.ini")"
-attendre_fin "$PID" 60
-verifier "windows commande: exit 0" test "$CODE" = 0
-attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n\r\n_')
-verifier "windows commande: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
+flux_verification() {
+  controle PUT /_sandbox/records/812 '{"id":812,"indirectMode":false}' >/dev/null
+  controle PUT /_sandbox/records/812/errorCode '"STATE_INVALID"' >/dev/null
+  local resultat="$TRAVAIL/dossier hôte/verification.xml" attendu
+  ecrire_config "$TRAVAIL/verif.ini" "[General]" "Version=1" "Configurateur=trun" "Mode=verification" \
+    "[RecordId]" "Valeur=812"
+  lancer "$(w "$resultat")" "$(w "$TRAVAIL/verif.ini")"
+  attendre_fin "$PID" 60
+  verifier "windows verification: exit 0" test "$CODE" = 0
+  attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>812</Project><Verification><Code>STATE_INVALID</Code><Libelle>Identifiant invalide : 812</Libelle></Verification></Configurateur>\r\n\r\n_')
+  verifier "windows verification: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
+}
 
-# Quote retrieval: the desktop's browser, first on PATH, prices the quote.
-mkdir -p "$TRAVAIL/bin"
-cat >"$TRAVAIL/bin/xdg-open" <<NAVIGATEUR
+flux_commande() {
+  local resultat="$TRAVAIL/dossier hôte/commande.xml" attendu
+  ecrire_config "$TRAVAIL/commande.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=commande" \
+    "[RecordId]" "Valeur=4711" "[Commande]" "Numero=2021-042" "Reference=Chantier Nord"
+  lancer "$(w "$resultat")" "$(w "$TRAVAIL/commande.ini")"
+  attendre_fin "$PID" 60
+  verifier "windows commande: exit 0" test "$CODE" = 0
+  attendu=$(printf '<?xml version="1.0" encoding="ISO-8859-1"?>\r\n<Configurateur><Project>4711</Project><Commande><Code>REFERENCE</Code><Libelle>CDE-815</Libelle></Commande></Configurateur>\r\n\r\n_')
+  verifier "windows commande: result document byte for byte" test "$(cat "$resultat"; printf _)" = "$attendu"
+}
+
+flux_chiffrage() {
+  # The desktop's browser, first on PATH, prices the quote.
+  mkdir -p "$TRAVAIL/bin"
+  cat >"$TRAVAIL/bin/xdg-open" <<NAVIGATEUR
 #!/usr/bin/env bash
 printf '%s\n' "\$1" >>"$TRAVAIL/ouvertes"
 jeton=\$(printf '%s' "\$1" | sed -n 's/.*[?&]jeton=\([^&]*\).*/\1/p')
-curl -s --max-time 5 -o /dev/null -w '%{http_code}' \
+curl -s --max-time 5 ${CURL_CA:+--cacert "$CURL_CA"} -o /dev/null -w '%{http_code}' \
   --data "jeton=\$jeton&produit=fenetre-pvc&largeur=1200&hauteur=1350&quantite=3&repere=Cuisine&options=oscillo" \
   "$URL/chiffrage" >"$TRAVAIL/chiffre"
 NAVIGATEUR
-chmod +x "$TRAVAIL/bin/xdg-open"
-export PATH="$TRAVAIL/bin:$PATH"
-resultat="$TRAVAIL/dossier hôte/chiffrage.xml"
-ecrire_config "$TRAVAIL/chiffrage.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
-  "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
-lancer "$(w "$resultat")" "$(w "$TRAVAIL/chiffrage.ini")"
-pid=$PID
-fenetre=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 60)
-verifier "windows chiffrage: the quote dialog opens" test -n "$fenetre"
-for _ in $(seq 200); do [ -s "$TRAVAIL/chiffre" ] && break; sleep 0.1; done
-verifier "windows chiffrage: the browser was given the pricing page" grep -q "^$URL/chiffrage?jeton=" "$TRAVAIL/ouvertes"
-verifier "windows chiffrage: the quote was priced in the browser" grep -qx 200 "$TRAVAIL/chiffre"
-[ -n "$fenetre" ] && presser_entree "$fenetre"
-attendre_fin "$pid" 60
-verifier "windows chiffrage: exit 0" test "$CODE" = 0
-verifier "windows chiffrage: retrieval answer plus eight elements, bitmap next to it" \
-  /usr/bin/python3 "$(dirname "$0")/../e2e/verifier_chiffrage.py" "$resultat" "$(w "$resultat")" olka 3 Cuisine
+  chmod +x "$TRAVAIL/bin/xdg-open"
+  local resultat="$TRAVAIL/dossier hôte/chiffrage.xml" pid fenetre
+  ecrire_config "$TRAVAIL/chiffrage.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
+    "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
+  export PATH="$TRAVAIL/bin:$PATH"
+  lancer "$(w "$resultat")" "$(w "$TRAVAIL/chiffrage.ini")"
+  pid=$PID
+  fenetre=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 60)
+  verifier "windows chiffrage: the quote dialog opens" test -n "$fenetre"
+  for _ in $(seq 200); do [ -s "$TRAVAIL/chiffre" ] && break; sleep 0.1; done
+  # The page's address as the gateway gave it: the sandbox's own origin.
+  verifier "windows chiffrage: the browser was given the pricing page" \
+    grep -q "^${URL/127.0.0.1/localhost}/chiffrage?jeton=\|^$URL/chiffrage?jeton=" "$TRAVAIL/ouvertes"
+  verifier "windows chiffrage: the quote was priced in the browser" grep -qx 200 "$TRAVAIL/chiffre"
+  [ -n "$fenetre" ] && presser_entree "$fenetre"
+  attendre_fin "$pid" 60
+  verifier "windows chiffrage: exit 0" test "$CODE" = 0
+  verifier "windows chiffrage: retrieval answer plus eight elements, bitmap next to it" \
+    /usr/bin/python3 "$(dirname "$0")/../e2e/verifier_chiffrage.py" "$resultat" "$(w "$resultat")" olka 3 Cuisine
+}
 
+for flux in ${FLUX:-verification commande chiffrage}; do
+  "flux_$flux"
+done
 bilan

@@ -21,10 +21,12 @@ sandbox_demarrer() { # sandbox port journal [options…]
   return 1
 }
 
-# A control request to the sandbox of sandbox_demarrer (always with a body except for GET:
-# httplib reads a POST without Content-Length to the connection's end); prints the answer.
+# A control request to the sandbox of sandbox_demarrer, or at URL_CONTROLE when set (an
+# https sandbox by its certificate's name, trusted through CURL_CA); always with a body
+# except for GET: httplib reads a POST without Content-Length to the connection's end.
 controle() { # method path [JSON body | @file]
   local corps=()
   [ "$1" = GET ] || corps=(--data-binary "${3:-}")
-  curl -s --max-time 60 -X "$1" "$SANDBOX_URL$2" -H 'Content-Type: application/json' "${corps[@]}"
+  curl -s --max-time 60 ${CURL_CA:+--cacert "$CURL_CA"} -X "$1" "${URL_CONTROLE:-$SANDBOX_URL}$2" \
+    -H 'Content-Type: application/json' "${corps[@]}"
 }
