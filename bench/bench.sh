@@ -10,6 +10,8 @@
 #     (base64 -d, then convert to BMP3), and the big PNG against its floor: the
 #     minimal pipeline (Base64 decoded, inflated, rows copied, written, synced) in a
 #     few lines of C++ (bench/plancher.cpp);
+#   - the big PNG's press again behind a sandbox that compresses its answers (--gzip),
+#     after the other cases (the build's sandbox port is a constant), with its floor;
 #   - the peak memory of each process (GNU time);
 #   - then the micro-benchmarks (Google Benchmark).
 # Not part of the test command. Usage: bash bench/bench.sh [RUNS (default 5)]

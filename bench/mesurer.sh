@@ -121,7 +121,27 @@ for _ in $(seq "$runs"); do
   imagemagick "ImageMagick JPEG 4000x3000" bruit.jpg
 done
 
+# The big PNG's press again behind a sandbox that compresses its answers (--gzip), as a
+# web server in front of the platform does: the build's port is a constant, so the same
+# port, after the identity runs. The record is compressed once, by a first fetch.
+kill -TERM "$SANDBOX_PID"
+attendre_fin "$SANDBOX_PID" 10 || { echo "bench: the sandbox did not stop" >&2; exit 1; }
+sandbox_demarrer "$racine/build-bench/bin/quelt-sandbox" "$port" "$travail/sandbox-gzip.out" --gzip || exit 1
+enregistrer 6002 bruit.png
+constante() { sed -n "s/.*$1\\[\\] = \"\\(.*\\)\";/\\1/p" "$racine/build-bench/generated/base/ConstantesConstruction.h"; }
+compresse=$(curl -s --max-time 60 -o /dev/null -w '%{size_download}' -H 'Accept-Encoding: gzip' \
+  -u "$(constante EmailService):$(constante MotDePasseService)" -H "Rodid-Issuer: $(constante CleEmetteur)" \
+  "$url/api/v2.0/quotation-records/6002")
+[ "$compresse" -gt 0 ] && [ "$compresse" -lt "$(stat -c %s "$travail/record-6002.json")" ] ||
+  { echo "bench: the record did not come compressed ($compresse bytes)" >&2; exit 1; }
+echo "bench: $runs runs of the big PNG's press over gzip" >&2
+for _ in $(seq "$runs"); do
+  appui "appui PNG 4000x3000 gzip" 6002
+  plancher "plancher PNG 4000x3000 gzip" bruit.png
+done
+
 tailles=$(for f in bruit.png bruit.jpg realiste.jpg; do printf '%s=%s ' "$f" "$(stat -c %s "$travail/$f.b64")"; done)
+tailles="${tailles}record-6002.gz=$compresse record-6002=$(stat -c %s "$travail/record-6002.json")"
 python3 "$racine/bench/tableau.py" "$mesures" "$tailles"
 echo
 "$racine/build-bench/bin/quelt-micro-bench" --benchmark_min_time=0.5

@@ -108,10 +108,12 @@ void repondreJson(Reponse& res, int statut, std::shared_ptr<const std::string> c
     }
     res.status = statut;
     const size_t taille = corps->size();
-    res.set_content_provider(
-        taille, TypeJson, [corps = std::move(corps)](size_t debut, size_t longueur, httplib::DataSink& sink) {
-            return sink.write(corps->data() + debut, longueur);
-        });
+    res.set_content_provider(taille, TypeJson, FournisseurTexte{std::move(corps)});
+}
+
+bool FournisseurTexte::operator()(size_t debut, size_t longueur, httplib::DataSink& sink) const
+{
+    return sink.write(texte->data() + debut, longueur);
 }
 
 void repondreErreur(Reponse& res, int statut, const std::string& message)

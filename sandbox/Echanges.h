@@ -47,6 +47,14 @@ std::optional<std::string> valeur(const Parametres& parametres, const std::strin
 
 std::string echapperXml(std::string_view texte);
 
+// Serves a stored text from where it is stored; a named type so that the server can
+// find the text behind an answer (std::function::target).
+struct FournisseurTexte
+{
+    std::shared_ptr<const std::string> texte;
+    bool operator()(size_t debut, size_t longueur, httplib::DataSink& sink) const;
+};
+
 void repondreJson(Reponse& res, int statut, const std::string& corps);
 // A stored text, served from where it is stored rather than copied into the answer.
 void repondreJson(Reponse& res, int statut, std::shared_ptr<const std::string> corps);

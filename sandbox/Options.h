@@ -25,6 +25,7 @@ struct Options
     std::string fichierJournal; // empty: no log file
     std::string certificatTls;  // with cleTls: serve https instead of http
     std::string cleTls;
+    bool gzip = false; // compress text answers for clients that accept gzip
 };
 
 } // namespace Sandbox

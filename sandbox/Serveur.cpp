@@ -1,5 +1,7 @@
 #include "sandbox/Serveur.h"
 
+#include "sandbox/Compression.h"
+
 #include <QByteArray>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -105,6 +107,13 @@ Serveur::Serveur(Options options, const Scenario& scenario)
     m_serveur->set_exception_handler([](const httplib::Request&, Reponse& res, std::exception_ptr e) {
         repondreExceptionRequete(res, e);
     });
+    if (m_options.gzip) {
+        // After httplib has set the headers, so that Content-Length can be replaced.
+        m_serveur->set_post_routing_handler([](const httplib::Request& req, Reponse& res) {
+            if (!req.path.starts_with(PrefixeControle))
+                Compression::compresser(req, res);
+        });
+    }
     ajouterRoutes();
 }
 
@@ -156,6 +165,11 @@ void Serveur::traiter(const Requete& req, Reponse& res, const Gestionnaire& gest
     }
     exigerAcces(droit);
     gestionnaire(req, res);
+    // A stored record is served from where it is stored, not as a body the server's
+    // last step could compress. An override's scripted answer stays as scripted.
+    if (m_options.gzip && Compression::accepteGzip(req.entete("Accept-Encoding")) &&
+        Compression::typeCompressible(res.get_header_value("Content-Type")))
+        m_compressions.servirCompresse(res);
 }
 
 } // namespace Sandbox

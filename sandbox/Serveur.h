@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sandbox/Compression.h"
 #include "sandbox/Erreur.h"
 #include "sandbox/Etat.h"
 #include "sandbox/Options.h"
@@ -44,6 +45,7 @@ private:
     SignalArret m_arret;
     Etat m_etat;
     Surcharges m_surcharges;
+    Compression::Memoire m_compressions;
     std::unique_ptr<httplib::Server> m_serveur;
 };
 

@@ -55,6 +55,9 @@ public:
                QStringLiteral("png"));
         option("tls-cert", "Serve https with this PEM certificate (needs --tls-key).", "file");
         option("tls-key", "PEM private key of --tls-cert.", "file");
+        m_parseur.addOption(QCommandLineOption(
+            QStringLiteral("gzip"),
+            QStringLiteral("Compress text, JSON and XML answers for clients that accept gzip.")));
         m_parseur.process(application);
     }
 
@@ -100,6 +103,7 @@ Lancement lireLancement(const LigneDeCommande& ligne)
         throw Sandbox::Erreur("--tls-cert and --tls-key go together");
     o.certificatTls = ligne.valeur("tls-cert");
     o.cleTls = ligne.valeur("tls-key");
+    o.gzip = ligne.donnee("gzip");
     if (ligne.donnee("scenario"))
         l.scenario = Sandbox::chargerScenario(ligne.valeur("scenario"), o.formatImage);
     return l;

@@ -43,12 +43,17 @@ private Q_SLOTS:
     void adressesRefusees_data();
     void adressesRefusees();
     void sessionEnErreur();
+    void memeResultatEnGzip();
 
 private:
     std::unique_ptr<TFicheConfigurateurRecupDevis>
     fiche(const QString& motDePasse = QStringLiteral("d&mo #pass=+"))
     {
-        const AccesPlateforme acces = accesSandbox(m_sandbox.url());
+        return fiche(m_sandbox, motDePasse);
+    }
+    std::unique_ptr<TFicheConfigurateurRecupDevis> fiche(Sandbox& sandbox, const QString& motDePasse)
+    {
+        const AccesPlateforme acces = accesSandbox(sandbox.url());
         auto f = std::make_unique<TFicheConfigurateurRecupDevis>(nullptr);
         f->SetMarque(QStringLiteral("olka"));
         f->SetFichierTemp(m_resultat);
@@ -59,7 +64,7 @@ private:
         f->SetMotDePasseService(acces.service.MotDePasseService);
         f->SetCleEmetteur(acces.service.CleEmetteur);
         f->SetAdresseApiPlateforme(acces.AdresseApiPlateforme);
-        f->SetAdressePasserelle(m_sandbox.url());
+        f->SetAdressePasserelle(sandbox.url());
         return f;
     }
     // What the user does in the browser: picks a product and confirms.
@@ -274,6 +279,66 @@ void TestRecupDevis::sessionEnErreur()
     QVERIFY(repondeur.textes().last().startsWith(QStringLiteral("Aucune session")));
     QVERIFY(m_sandbox.journal().isEmpty());
     QCOMPARE(lireFichier(m_resultat), QByteArray("ancien"));
+}
+
+// Behind a web server that compresses its answers, the press gives the same files, byte
+// for byte.
+void TestRecupDevis::memeResultatEnGzip()
+{
+    if (Sandbox::externe())
+        QSKIP("needs a sandbox of its own, started with --gzip");
+    Sandbox compressee({QStringLiteral("--gzip")});
+    QVERIFY(compressee.demarre());
+    // A picture that arrives in many reads and inflates many times over (an uncompressed
+    // bitmap), the same text in both.
+    m_sandbox.enregistrer(
+        QStringLiteral("6100"),
+        R"({"id":6100,"location":"Salon","product":{"name":"Fen\u00eatre PVC","quantity":2,)"
+        R"("descriptions":["Deux vantaux"]},"pricing":{"totalPurchaseBasePrice":1250.00,)"
+        R"("totalPurchasePrice":980.50,"ecoTax":12.50},"printImage":{"value":"@IMAGE@"}})",
+        QStringLiteral("image=bmp&largeur=1000&hauteur=750"));
+    const QByteArray record = m_sandbox.appeler("GET", QStringLiteral("/_sandbox/records/6100"));
+    QVERIFY(record.size() > 1000 * 750 * 4);
+    compressee.enregistrer(QStringLiteral("6100"), record);
+
+    QList<QMap<QString, QByteArray>> fichiers;
+    for (Sandbox* sandbox : {&m_sandbox, &compressee}) {
+        sandbox->surcharger(
+            {{"method", "GET"},
+             {"path", "/recuperation"},
+             {"contentType", "application/xml; charset=ISO-8859-1"},
+             {"body", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Configurateur><Jeton>T</Jeton>"
+                      "<Passerelle>olka</Passerelle><Project>6100</Project></Configurateur>"}});
+        m_navigateur.ouvertes.clear();
+        RepondeurMessages repondeur;
+        auto f = fiche(*sandbox, QStringLiteral("d&mo #pass=+"));
+        QSignalSpy fin(f.get(), &QDialog::finished);
+        f->open();
+        QTRY_COMPARE(m_navigateur.ouvertes.size(), 1);
+        sandbox->viderJournal();
+        bouton(*f, "btnDevisRecuperer")->click();
+        QTRY_COMPARE(fin.size(), 1);
+        QVERIFY(repondeur.textes().isEmpty());
+
+        const QJsonArray journal = sandbox->journal();
+        QCOMPARE(journal.size(), 2);
+        QCOMPARE(journal.at(1).toObject().value("path").toString(),
+                 QStringLiteral("/api/v2.0/quotation-records/6100"));
+        QVERIFY(Sandbox::entetes(journal.at(1).toObject(), QStringLiteral("Accept-Encoding"))
+                    .join(QLatin1Char(','))
+                    .contains(QLatin1String("gzip")));
+        QMap<QString, QByteArray> lus;
+        for (const QString& nom : QDir(m_dossier.path()).entryList(QDir::Files)) {
+            lus.insert(nom, lireFichier(m_dossier.filePath(nom)));
+            QFile::remove(m_dossier.filePath(nom));
+        }
+        fichiers.append(lus);
+    }
+    QCOMPARE(fichiers.at(0).keys(),
+             (QStringList{QStringLiteral("6100.bmp"), QStringLiteral("resultat.xml")}));
+    QVERIFY(fichiers.at(0).value(QStringLiteral("resultat.xml")).contains("<Project>6100</Project>"));
+    QVERIFY(fichiers.at(0).value(QStringLiteral("6100.bmp")).size() > 1000 * 750 * 3);
+    QVERIFY(fichiers.at(1) == fichiers.at(0));
 }
 
 QTEST_MAIN(TestRecupDevis)

@@ -83,6 +83,9 @@ check "record 4711: 200" test "$(status "$R" "${AUTH[@]}" "$API/v2.0/quotation-r
 check "record is JSON" grep -qi '^Content-Type: application/json; charset=utf-8' "$H"
 check "record sets a session cookie" grep -qi '^Set-Cookie: quelt_session=[0-9a-f]*; Path=/' "$H"
 check "record content" has "$R" '"id":4711,"indirectMode":false,"location":"Salon"'
+cp "$R" "$WORK/record-4711"
+status "$R" "${AUTH[@]}" -H 'Accept-Encoding: gzip, deflate' "$API/v2.0/quotation-records/4711" >/dev/null
+check "without --gzip: record not compressed" bash -c "! grep -qi '^Content-Encoding' $H && cmp -s $R $WORK/record-4711"
 check "prices keep two decimals" has "$R" '"totalPurchaseBasePrice":1210.00,"totalPurchasePrice":943.80,"ecoTax":12.50'
 check "record 812: null location" bash -c "${C[*]@Q} -u ${EMAIL@Q}:${PASS@Q} -H 'Rodid-Issuer: $KEY' $API/v2.0/quotation-records/812 | grep -q '\"location\":null'"
 check "record 905: indirect, no eco tax" bash -c "${C[*]@Q} -u ${EMAIL@Q}:${PASS@Q} -H 'Rodid-Issuer: $KEY' $API/v2.0/quotation-records/905 | grep -q '\"indirectMode\":true.*\"ecoTax\":null'"
@@ -285,6 +288,54 @@ wait "$TRICKLING"
 check "SIGTERM: trickle dropped (curl 18)" test $? -eq 18
 wait "$PADDING"
 check "SIGTERM: padded answer dropped (curl 18)" test $? -eq 18
+PID=
+
+# --- --gzip ------------------------------------------------------------------------------------
+"$BIN" --port 0 --gzip --email "$EMAIL" --mot-de-passe "$PASS" --cle "$KEY" >"$WORK/stdout-gzip" 2>"$WORK/stderr" &
+PID=$!
+URL=
+for _ in $(seq 1 100); do
+    URL=$(head -n 1 "$WORK/stdout-gzip" 2>/dev/null)
+    [[ -n $URL ]] && break
+    sleep 0.1
+done
+check "--gzip: started" test -n "$URL"
+API=$URL/api
+GZ=(-H 'Accept-Encoding: gzip, deflate')
+# compressed FILE: the last answer was gzip, its Content-Length the bytes received, and
+# the body inflates; its text goes to FILE.plain.
+compressed() {
+    grep -qi '^Content-Encoding: gzip' "$H" && grep -qi '^Vary: Accept-Encoding' "$H" &&
+        test "$(sed -n 's/^Content-Length: *\([0-9]*\).*/\1/Ip' "$H")" = "$(stat -c %s "$1")" &&
+        gzip -dc <"$1" >"$1.plain"
+}
+check "--gzip: record 200" test "$(status "$R" "${AUTH[@]}" "${GZ[@]}" "$API/v2.0/quotation-records/4711")" = 200
+check "--gzip: record compressed, Content-Length of the compressed body" compressed "$R"
+check "--gzip: same record once inflated" cmp -s "$R.plain" "$WORK/record-4711"
+check "--gzip: smaller" test "$(stat -c %s "$R")" -lt "$(stat -c %s "$WORK/record-4711")"
+status "$R" "${AUTH[@]}" "${GZ[@]}" "$API/v2.0/quotation-records/4711" >/dev/null
+check "--gzip: again, from its compressed copy" bash -c "$(declare -f compressed); H=$H compressed $R && cmp -s $R.plain $WORK/record-4711"
+for refus in '' 'identity' 'gzip;q=0' 'br' '*;q=0'; do
+    status "$R" "${AUTH[@]}" -H "Accept-Encoding: $refus" "$API/v2.0/quotation-records/4711" >/dev/null
+    check "--gzip: Accept-Encoding '$refus': identity" bash -c "! grep -qi '^Content-Encoding' $H && cmp -s $R $WORK/record-4711"
+done
+for accord in 'GZIP' 'deflate, gzip;q=0.5' '*' 'x-gzip'; do
+    status "$R" "${AUTH[@]}" -H "Accept-Encoding: $accord" "$API/v2.0/quotation-records/4711" >/dev/null
+    check "--gzip: Accept-Encoding '$accord': gzip" compressed "$R"
+done
+check "--gzip: an error answer 404" test "$(status "$R" "${GZ[@]}" "$URL/nope")" = 404
+check "--gzip: compressed too" bash -c "$(declare -f compressed); H=$H compressed $R && grep -q '^{\"error\":\"no such endpoint: GET /nope\"}$' $R.plain"
+"${C[@]}" "${GZ[@]}" -D "$H" "$URL/_sandbox/log" -o "$R"
+check "--gzip: control answers not compressed" bash -c "! grep -qi '^Content-Encoding' $H && grep -q '^\[' $R"
+override '{"method":"GET","path":"/recuperation","contentType":"application/xml; charset=ISO-8859-1","body":"<Configurateur/>"}'
+status "$R" "${GZ[@]}" "$URL/recuperation" >/dev/null
+check "--gzip: an override's body compressed" bash -c "$(declare -f compressed); H=$H compressed $R && test \"\$(cat $R.plain)\" = '<Configurateur/>'"
+override '{"method":"GET","path":"/recuperation","body":"[1]","padBytes":5}'
+status "$R" "${GZ[@]}" "$URL/recuperation" >/dev/null
+check "--gzip: a padded override as scripted" bash -c "! grep -qi '^Content-Encoding' $H && test \"\$(cat $R)\" = '[1]     '"
+kill -TERM "$PID"
+wait "$PID"
+check "--gzip: SIGTERM, exit 0" test $? -eq 0
 PID=
 
 echo "$passed passed, $failed failed"
