@@ -285,9 +285,7 @@ void TestRecupDevis::sessionEnErreur()
 // for byte.
 void TestRecupDevis::memeResultatEnGzip()
 {
-    if (Sandbox::externe())
-        QSKIP("needs a sandbox of its own, started with --gzip");
-    Sandbox compressee({QStringLiteral("--gzip")});
+    Sandbox compressee(QStringList{QStringLiteral("--gzip")});
     QVERIFY(compressee.demarre());
     // A picture that arrives in many reads and inflates many times over (an uncompressed
     // bitmap), the same text in both.
