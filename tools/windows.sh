@@ -37,18 +37,18 @@ debut=$(date +%s)
 bash tools/windows-dependances.sh
 cache=${QUELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/configurateur-quelt/windows}
 qt=$cache/qt-6.4.2-mingw-x64
-bibliotheques=$cache/bibliotheques-mingw-x64
 chrono "Qt and libraries for Windows ready" "$debut"
 
+# The windows preset (CMakePresets.json) reads the cache from QUELT_WINDOWS_CACHE; a
+# second folder takes the preset with -B and its own options.
+export QUELT_WINDOWS_CACHE=$cache
 configurer() { # build folder, then CMake options
   local dossier=$1
   shift
-  "$qt/bin/qt-cmake" -G Ninja -S . -B "$dossier" -DCMAKE_BUILD_TYPE=Release \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$racine/cmake/mingw-w64-x86_64.cmake" \
-    -DQUELT_WINDOWS_PREFIXES="$bibliotheques" -Dpugixml_DIR="$bibliotheques/lib/cmake/pugixml" "$@" >/dev/null
+  cmake --preset windows -B "$dossier" "$@" >/dev/null
 }
 debut=$(date +%s)
-configurer build-windows -DQUELT_SANDBOX=ON "${options[@]}"
+configurer build-windows "${options[@]}"
 cmake --build build-windows -j2
 chrono "program, sandbox and tests built" "$debut"
 

@@ -7,23 +7,7 @@
 # Environment: PROGRAMME the .exe; SANDBOX a quelt-sandbox (a Windows one, ending in
 # .exe, runs under Wine too); PORT; FLUX the flows to run (default all three);
 # SANDBOX_ARGS more options for the sandbox; URL and CURL_CA for an https sandbox.
-SANDBOX=${SANDBOX:-$(dirname "$0")/../../build/bin/quelt-sandbox}
-PORT=${PORT:-$(sed -n 's/^PORT_SANDBOX:STRING=//p' "$(dirname "$0")/../../build-windows/CMakeCache.txt")}
-EXE=${PROGRAMME:?}
-PROGRAMME=$(mktemp)
-printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$EXE" >"$PROGRAMME"
-chmod +x "$PROGRAMME"
-SANDBOX_EXE=
-if [[ $SANDBOX == *.exe ]]; then
-  SANDBOX_EXE=$SANDBOX
-  SANDBOX=$(mktemp)
-  printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$SANDBOX_EXE" >"$SANDBOX"
-  chmod +x "$SANDBOX"
-fi
-export SANDBOX PORT PROGRAMME
-. "$(dirname "$0")/../e2e/commun.sh"
-trap 'nettoyer; rm -f "$PROGRAMME"; [ -n "$SANDBOX_EXE" ] && rm -f "$SANDBOX"' EXIT
-w() { winepath -w "$1"; }
+. "$(dirname "$0")/commun.sh"
 read -r -a arguments_sandbox <<<"${SANDBOX_ARGS:-}"
 
 demarrer_sandbox "${arguments_sandbox[@]}" || exit 1
