@@ -21,3 +21,26 @@ export SANDBOX PORT PROGRAMME
 trap 'nettoyer; rm -f "$PROGRAMME"; [ -n "$SANDBOX_EXE" ] && rm -f "$SANDBOX"' EXIT
 w() { winepath -w "$1"; }
 
+# The text of the program's message box, copied with Ctrl+C as Windows message boxes
+# allow, in MESSAGE_LU; the box is then closed with Enter. False when none opened in
+# SECONDS.
+lire_message() { # seconds
+  local fenetre presse_papiers
+  MESSAGE_LU=
+  fenetre=$(attendre_fenetre "$TITRE_MESSAGES" "$1") || return 1
+  # An empty clipboard first: what is read next comes from this box.
+  xclip -quiet -selection clipboard -i /dev/null >/dev/null 2>&1 &
+  presse_papiers=$!
+  sleep 0.3
+  xdotool windowfocus --sync "$fenetre" 2>/dev/null || xdotool windowfocus "$fenetre"
+  sleep 0.3
+  xdotool key ctrl+c
+  for _ in $(seq 50); do
+    MESSAGE_LU=$(xclip -o -selection clipboard 2>/dev/null)
+    [ -n "$MESSAGE_LU" ] && break
+    sleep 0.1
+  done
+  kill "$presse_papiers" 2>/dev/null
+  wait "$presse_papiers" 2>/dev/null
+  presser_entree "$fenetre"
+}
