@@ -48,7 +48,7 @@ unset QUELT_SANDBOX_TLS
 # --- End-to-end runs of the packaged program against the packaged sandbox -------------
 # Each script's checks count here; its exit code too (a script that stops early).
 export WINEPATH=
-for script in flux tenu; do
+for script in flux tenu hote; do
   PROGRAMME="$paquet/configurateur-quelt.exe" SANDBOX="$paquet_sandbox/quelt-sandbox.exe" \
     bash "$racine/tests/windows/$script.sh" >"$sortie/$script" 2>&1
   code=$?
