@@ -27,6 +27,14 @@ lacher() {
   attendre_fin "$TENEUR" 30
 }
 requetes() { controle GET /_sandbox/log; }
+# True when the message read has every text given; otherwise prints it.
+message_dit() { # texts…
+  local texte
+  for texte in "$@"; do
+    grep -qF "$texte" <<<"$MESSAGE_LU" || { echo "     (message: $MESSAGE_LU)"; return 1; }
+  done
+}
+TENU="» : le fichier est ouvert par un autre programme."
 
 # --- Held before the start: the order is refused, nothing sent -------------------------
 dossier="$TRAVAIL/commande tenue"
@@ -41,9 +49,8 @@ verifier "held before the order: the holder holds the result file" tenir "$resul
 lancer "$(w "$resultat")" "$(w "$TRAVAIL/commande.ini")"
 pid=$PID
 lire_message 60
-verifier "held before the order: \"$ATTENDU\" … \"La commande n’a pas été envoyée.\"" \
-  grep -qF "La commande n’a pas été envoyée." <<<"$MESSAGE_LU"
-grep -qF "$ATTENDU" <<<"$MESSAGE_LU" || echo "     (message: $MESSAGE_LU)"
+verifier "held before the order: \"$ATTENDU « … $TENU La commande n’a pas été envoyée.\"" \
+  message_dit "$ATTENDU « " "$TENU La commande n’a pas été envoyée."
 attendre_fin "$pid" 30
 lacher
 verifier "held before the order: nothing sent (empty sandbox log)" test "$(requetes)" = "[]"
@@ -68,9 +75,8 @@ verifier "held before the retrieval: the holder holds the result file" tenir "$r
 controle DELETE /_sandbox/log >/dev/null
 [ -n "$fenetre" ] && presser_entree "$fenetre"
 lire_message 60
-verifier "held before the retrieval: \"$ATTENDU\" … \"Le devis n’a pas été récupéré.\"" \
-  grep -qF "Le devis n’a pas été récupéré." <<<"$MESSAGE_LU"
-grep -qF "$ATTENDU" <<<"$MESSAGE_LU" || echo "     (message: $MESSAGE_LU)"
+verifier "held before the retrieval: \"$ATTENDU « … $TENU Le devis n’a pas été récupéré.\"" \
+  message_dit "$ATTENDU « " "$TENU Le devis n’a pas été récupéré."
 verifier "held before the retrieval: nothing asked (empty sandbox log)" test "$(requetes)" = "[]"
 lacher
 dialogue=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 5)
@@ -116,8 +122,7 @@ done
 verifier "held during the quote: the record $record was asked for" test -n "$demande"
 verifier "held during the quote: the holder takes the result file meanwhile" tenir "$resultat"
 lire_message 60
-verifier "held during the quote: \"$ATTENDU\"" grep -qF "$ATTENDU" <<<"$MESSAGE_LU"
-grep -qF "$ATTENDU" <<<"$MESSAGE_LU" || echo "     (message: $MESSAGE_LU)"
+verifier "held during the quote: \"$ATTENDU « …\"" message_dit "$ATTENDU « $(w "$resultat") » : "
 lacher
 dialogue=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 5)
 [ -n "$dialogue" ] && python3 "$(dirname "$0")/../e2e/fermer_fenetre.py" "$dialogue"
