@@ -2,7 +2,8 @@
 # The program for 64-bit Windows, built, packaged and tested here:
 #   1. installs what is missing and builds Qt and the libraries for Windows once, into
 #      a cache outside the repository (tools/windows-dependances.sh);
-#   2. cross-builds the program, quelt-sandbox.exe and the unit tests (build-windows/);
+#   2. cross-builds the program, quelt-sandbox.exe and the unit tests (build-windows/,
+#      the windows preset of CMakePresets.json);
 #   3. checks the executable's identity (version resource, icon, manifest);
 #   4. assembles, at the top of the repository:
 #      configurateur-quelt-windows-x64.zip  the program folder (.exe, the DLLs and
@@ -12,8 +13,9 @@
 #      quelt-sandbox-windows-x64.zip        the sandbox for Windows integrators
 #      signing the .exe files and the MSI when a certificate is given (README);
 #   5. runs under Wine (with Xvfb): the unit suite and the three flows against
-#      quelt-sandbox.exe, the installer's install/upgrade/uninstall cycle, the signing
-#      check, and the flows over https with a second build of the program whose
+#      quelt-sandbox.exe, a result file held open by another program, the reference
+#      host through the three steps, the installer's install/upgrade/uninstall cycle,
+#      the signing check, and the flows over https with a second build of the program whose
 #      addresses are https://localhost:PORT (build-windows-https/, program only).
 # Usage: bash tools/windows.sh [--sans-tests] [CMake options for the program, e.g.
 #        -DADRESSE_API_PLATEFORME=https://…]
@@ -37,18 +39,18 @@ debut=$(date +%s)
 bash tools/windows-dependances.sh
 cache=${QUELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/configurateur-quelt/windows}
 qt=$cache/qt-6.4.2-mingw-x64
-bibliotheques=$cache/bibliotheques-mingw-x64
 chrono "Qt and libraries for Windows ready" "$debut"
 
+# The windows preset (CMakePresets.json) reads the cache from QUELT_WINDOWS_CACHE; a
+# second folder takes the preset with -B and its own options.
+export QUELT_WINDOWS_CACHE=$cache
 configurer() { # build folder, then CMake options
   local dossier=$1
   shift
-  "$qt/bin/qt-cmake" -G Ninja -S . -B "$dossier" -DCMAKE_BUILD_TYPE=Release \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$racine/cmake/mingw-w64-x86_64.cmake" \
-    -DQUELT_WINDOWS_PREFIXES="$bibliotheques" -Dpugixml_DIR="$bibliotheques/lib/cmake/pugixml" "$@" >/dev/null
+  cmake --preset windows -B "$dossier" "$@" >/dev/null
 }
 debut=$(date +%s)
-configurer build-windows -DQUELT_SANDBOX=ON "${options[@]}"
+configurer build-windows "${options[@]}"
 cmake --build build-windows -j2
 chrono "program, sandbox and tests built" "$debut"
 

@@ -7,23 +7,7 @@
 # Environment: PROGRAMME the .exe; SANDBOX a quelt-sandbox (a Windows one, ending in
 # .exe, runs under Wine too); PORT; FLUX the flows to run (default all three);
 # SANDBOX_ARGS more options for the sandbox; URL and CURL_CA for an https sandbox.
-SANDBOX=${SANDBOX:-$(dirname "$0")/../../build/bin/quelt-sandbox}
-PORT=${PORT:-$(sed -n 's/^PORT_SANDBOX:STRING=//p' "$(dirname "$0")/../../build-windows/CMakeCache.txt")}
-EXE=${PROGRAMME:?}
-PROGRAMME=$(mktemp)
-printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$EXE" >"$PROGRAMME"
-chmod +x "$PROGRAMME"
-SANDBOX_EXE=
-if [[ $SANDBOX == *.exe ]]; then
-  SANDBOX_EXE=$SANDBOX
-  SANDBOX=$(mktemp)
-  printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$SANDBOX_EXE" >"$SANDBOX"
-  chmod +x "$SANDBOX"
-fi
-export SANDBOX PORT PROGRAMME
-. "$(dirname "$0")/../e2e/commun.sh"
-trap 'nettoyer; rm -f "$PROGRAMME"; [ -n "$SANDBOX_EXE" ] && rm -f "$SANDBOX"' EXIT
-w() { winepath -w "$1"; }
+. "$(dirname "$0")/commun.sh"
 read -r -a arguments_sandbox <<<"${SANDBOX_ARGS:-}"
 
 demarrer_sandbox "${arguments_sandbox[@]}" || exit 1
@@ -54,30 +38,23 @@ flux_commande() {
 }
 
 flux_chiffrage() {
-  # The desktop's browser, first on PATH, prices the quote.
-  mkdir -p "$TRAVAIL/bin"
-  cat >"$TRAVAIL/bin/xdg-open" <<NAVIGATEUR
-#!/usr/bin/env bash
-printf '%s\n' "\$1" >>"$TRAVAIL/ouvertes"
-jeton=\$(printf '%s' "\$1" | sed -n 's/.*[?&]jeton=\([^&]*\).*/\1/p')
-curl -s --max-time 5 ${CURL_CA:+--cacert "$CURL_CA"} -o /dev/null -w '%{http_code}' \
-  --data "jeton=\$jeton&produit=fenetre-pvc&largeur=1200&hauteur=1350&quantite=3&repere=Cuisine&options=oscillo" \
-  "$URL/chiffrage" >"$TRAVAIL/chiffre"
-NAVIGATEUR
-  chmod +x "$TRAVAIL/bin/xdg-open"
+  # The desktop's browser (tools/lib/navigateur.sh), first on PATH, prices the quote
+  # with curl; over https, curl trusts CURL_CA through CURL_CA_BUNDLE.
+  installer_navigateur "$TRAVAIL/navigateur" "$URL"
+  choisir_navigateur curl
+  [ -n "$CURL_CA" ] && export CURL_CA_BUNDLE=$CURL_CA
   local resultat="$TRAVAIL/dossier hôte/chiffrage.xml" pid fenetre
   ecrire_config "$TRAVAIL/chiffrage.ini" "[General]" "Version=1" "Configurateur=olka" "Mode=chiffrage" \
     "[Utilisateur]" "Identifiant=demo@quelt.example" "MotDePasse=d&mo #pass=+"
-  export PATH="$TRAVAIL/bin:$PATH"
   lancer "$(w "$resultat")" "$(w "$TRAVAIL/chiffrage.ini")"
   pid=$PID
   fenetre=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 60)
   verifier "windows chiffrage: the quote dialog opens" test -n "$fenetre"
-  for _ in $(seq 200); do [ -s "$TRAVAIL/chiffre" ] && break; sleep 0.1; done
+  attendre_navigateur 60
   # The page's address as the gateway gave it: the sandbox's own origin.
   verifier "windows chiffrage: the browser was given the pricing page" \
-    grep -q "^${URL/127.0.0.1/localhost}/chiffrage?jeton=\|^$URL/chiffrage?jeton=" "$TRAVAIL/ouvertes"
-  verifier "windows chiffrage: the quote was priced in the browser" grep -qx 200 "$TRAVAIL/chiffre"
+    grep -q "^${URL/127.0.0.1/localhost}/chiffrage?jeton=\|^$URL/chiffrage?jeton=" "$NAVIGATEUR_DOSSIER/ouvertes"
+  verifier "windows chiffrage: the quote was priced in the browser" grep -qx 0 "$NAVIGATEUR_DOSSIER/code-navigateur"
   [ -n "$fenetre" ] && presser_entree "$fenetre"
   attendre_fin "$pid" 60
   verifier "windows chiffrage: exit 0" test "$CODE" = 0

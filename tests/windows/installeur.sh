@@ -17,19 +17,7 @@ racine=$(cd "$(dirname "$0")/../.." && pwd)
 export WINEPREFIX=$cache/wine-installeur WINEDEBUG=-all WINEARCH=win64
 travail=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null; rm -rf "$travail"' EXIT
-reussis=0
-echecs=0
-verifier() { # description, then a command that must succeed
-  local description=$1
-  shift
-  if "$@"; then
-    reussis=$((reussis + 1))
-    echo "ok   - $description"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL - $description"
-  fi
-}
+. "$racine/tools/lib/compte.sh"
 
 # A prefix where nothing was ever installed.
 rm -rf "$WINEPREFIX"
@@ -75,8 +63,9 @@ liens=$(find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/ProgramData" -inam
 verifier "install: no shortcut on a desktop or in a Start menu" test -z "$liens"
 
 # The installed program, as the host starts it, through the order flow.
-PROGRAMME=$programme FLUX=commande bash "$racine/tests/windows/flux.sh"
+PROGRAMME=$programme FLUX=commande bash "$racine/tests/windows/flux.sh" >"$travail/flux" 2>&1
 verifier "install: the installed program places an order" test $? = 0
+compter_lignes "$travail/flux"
 
 # --- Upgrade -----------------------------------------------------------------------------
 IFS=. read -r majeur mineur correctif <<<"$version"
@@ -114,5 +103,4 @@ restes=$(find "$WINEPREFIX/drive_c/Program Files" "$WINEPREFIX/drive_c/Program F
 verifier "uninstall: nothing of ours left under Program Files" test -z "$restes"
 verifier "uninstall: no Add/Remove Programs entry left" test -z "$(entree "$second" DisplayName)"
 
-echo "$reussis passed, $echecs failed"
-[ "$echecs" = 0 ]
+bilan

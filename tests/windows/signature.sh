@@ -10,19 +10,7 @@ exe=$(realpath "$1")
 msi=$(realpath "$2")
 travail=$(mktemp -d)
 trap 'rm -rf "$travail"' EXIT
-reussis=0
-echecs=0
-verifier() { # description, then a command that must succeed
-  local description=$1
-  shift
-  if "$@"; then
-    reussis=$((reussis + 1))
-    echo "ok   - $description"
-  else
-    echecs=$((echecs + 1))
-    echo "FAIL - $description"
-  fi
-}
+. "$racine/tools/lib/compte.sh"
 cd "$travail" || exit 1
 autorite() { # name: a self-signed authority name.crt, name.key
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$1" -keyout "$1.key" -out "$1.crt" \
@@ -63,5 +51,4 @@ printf 'X' | dd of=altere.exe bs=1 seek=1024 conv=notrunc 2>/dev/null
 osslsigncode verify -CAfile "Autorite jetable.crt" -in altere.exe >/dev/null 2>&1
 verifier "programme.exe: refused once a byte changed" test $? != 0
 
-echo "$reussis passed, $echecs failed"
-[ "$echecs" = 0 ]
+bilan
