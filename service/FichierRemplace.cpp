@@ -159,7 +159,11 @@ FichierRemplace::~FichierRemplace()
 
 QString FichierRemplace::texteEchec(const QString& raison) const
 {
-    return QStringLiteral("Impossible d’écrire %1 « %2 » : %3.").arg(m_objet, m_chemin, raison);
+    // Windows' reasons end with their own full stop.
+    QString phrase = raison.trimmed();
+    while (phrase.endsWith(QLatin1Char('.')))
+        phrase.chop(1);
+    return QStringLiteral("Impossible d’écrire %1 « %2 » : %3.").arg(m_objet, m_chemin, phrase);
 }
 
 void FichierRemplace::echouer(const QString& raison) const

@@ -123,6 +123,7 @@ verifier "held during the quote: the record $record was asked for" test -n "$dem
 verifier "held during the quote: the holder takes the result file meanwhile" tenir "$resultat"
 lire_message 60
 verifier "held during the quote: \"$ATTENDU « …\"" message_dit "$ATTENDU « $(w "$resultat") » : "
+verifier "held during the quote: one full stop after the system's reason" test "${MESSAGE_LU/../}" = "$MESSAGE_LU"
 lacher
 dialogue=$(attendre_fenetre "Calvenor - Configurateur olka - Chiffrage" 5)
 [ -n "$dialogue" ] && python3 "$(dirname "$0")/../e2e/fermer_fenetre.py" "$dialogue"
