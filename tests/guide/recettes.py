@@ -34,9 +34,9 @@ URL = f"http://127.0.0.1:{PORT}"
 LANCEUR = os.environ.get("LANCEUR", "").split()
 FERMER = os.environ["FERMER"]
 
-specification = importlib.util.spec_from_file_location("hote_reference", os.environ["HOTE"])
-hote = importlib.util.module_from_spec(specification)
-specification.loader.exec_module(hote)
+chargement = importlib.util.spec_from_file_location("hote_reference", os.environ["HOTE"])
+hote = importlib.util.module_from_spec(chargement)
+chargement.loader.exec_module(hote)
 CONVERTIR = hote.chemin_windows if os.environ.get("CHEMINS_WINDOWS") else hote.sans_conversion
 
 # The configuration a recipe starts from, per step; `ini:` lines change it.
